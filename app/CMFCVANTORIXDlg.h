@@ -1,0 +1,96 @@
+// The main window: one borderless, fully custom-drawn window that owns both unit models, shows and
+// polls the current one, and composes every frame off-screen.
+#pragma once
+
+#include <QDialog>
+#include <QFont>
+#include <QImage>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "app/PollWorker.h"
+#include "render/Rect.h"
+#include "units/Device.h"
+#include "units/DeviceHID.h"
+
+class QLineEdit;
+
+class CMFCVANTORIXDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    static constexpr int kDesignWidth = 1240;
+    static constexpr int kDesignHeight = 716;
+    static constexpr int kRedrawPeriodMs = 100;
+    static constexpr double kBaseDpi = 96.0;
+
+    CMFCVANTORIXDlg(HidTransport& transport, Pacer& pacer, QWidget* parent = nullptr);
+    ~CMFCVANTORIXDlg() override;
+
+    // Brings the window up, in the order the rest of the program relies on. Call once, before exec.
+    bool OnInitDialog();
+    // F5: the firmware upgrade, offered while the bridged unit is current.
+    void OnUpgradeCommand();
+    void ShowAbout();
+
+    // Where link set-up warnings go; a message box unless a test replaces it.
+    void SetWarningSink(std::function<void(const QString&)> sink) { warn_ = std::move(sink); }
+
+    Device& directUnit() { return directUnit_; }
+    DeviceHID& bridgedUnit() { return bridgedUnit_; }
+    Device* currentDevice() const { return currentDevice_.load(); }
+    int connected() const { return connected_.load(); }
+    int upgradeRunning() const { return upgradeRunning_.load(); }
+    bool initialised() const { return initialised_ != 0; }
+    const QImage& compositionBuffer() const { return composition_; }
+    const QImage& backgroundBuffer() const { return background_; }
+    double dpiScale() const { return dpiScale_; }
+    const QFont& mainTextFont() const { return mainFont_; }
+    const QFont& smallTextFont() const { return smallFont_; }
+    const QFont& largeTextFont() const { return largeFont_; }
+    const QFont& mediumTextFont() const { return mediumFont_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void ReadClientSize();
+    double ScreenDpiScale() const;
+    void CreateBuffers();
+    void CreateFonts();
+    void EquipFonts(Device& device);
+    void RenderBackground();
+    void NoteLinkAccess(bool accessDenied);
+
+    float clientWidth_ = 0.0f;
+    float clientHeight_ = 0.0f;
+    QImage composition_;
+    QImage background_;
+    QFont mainFont_;
+    QFont smallFont_;
+    QFont largeFont_;
+    QFont mediumFont_;
+    std::atomic<int> connected_{0};
+    int initialised_ = 0;
+    int lastPointerX_ = 0;
+    int lastPointerY_ = 0;
+    Rect webLinkRegion_;
+    double dpiScale_ = 1.25;
+    std::atomic<Device*> currentDevice_{nullptr};
+    Device directUnit_;
+    DeviceHID bridgedUnit_;
+    int sliderDrag_ = 2;  // 2 idle, 1 dragging the fan knob
+    std::atomic<int> upgradeRunning_{0};
+
+    Pacer& pacer_;
+    PollWorker pollWorker_;  // after the models: it stops before they go away
+    QTimer redrawTimer_;
+    QLineEdit* pointerEcho_ = nullptr;  // hidden, disabled: holds the pointer coordinates
+    std::function<void(const QString&)> warn_;
+};

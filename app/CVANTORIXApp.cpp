@@ -1,0 +1,20 @@
+#include "app/CVANTORIXApp.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/CMFCVANTORIXDlg.h"
+#include "app/TransportSelection.h"
+#include "link/Pacer.h"
+
+int CVANTORIXApp::Run() {
+    LinkChoice link = ChooseTransport(std::getenv("VANTORIX_SIMULATE"));
+    for (const auto& kind : link.unknownKinds) {
+        std::fprintf(stderr, "VANTORIX_SIMULATE: no simulated unit of kind \"%s\"\n", kind.c_str());
+    }
+    SleepingPacer pacer;
+    CMFCVANTORIXDlg window(*link.transport, pacer);
+    window.OnInitDialog();
+    window.exec();
+    return 0;
+}

@@ -1,0 +1,45 @@
+#include "app/PollWorker.h"
+
+#include "units/Device.h"
+
+PollWorker::PollWorker(const std::atomic<int>& connected, const std::atomic<int>& upgradeRunning,
+                       const std::atomic<Device*>& currentDevice, Pacer& pacer)
+    : connected_(connected),
+      upgradeRunning_(upgradeRunning),
+      currentDevice_(currentDevice),
+      pacer_(pacer) {}
+
+PollWorker::~PollWorker() { Stop(); }
+
+void PollWorker::Start() {
+    if (!thread_.joinable()) {
+        thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
+    }
+}
+
+void PollWorker::Stop() {
+    if (thread_.joinable()) {
+        thread_.request_stop();
+        thread_.join();
+    }
+}
+
+void PollWorker::Run(std::stop_token stop) {
+    bool resetDone = false;
+    while (!stop.stop_requested()) {
+        if (upgradeRunning_.load() == 0) {
+            // Read afresh each pass, so a switch of unit takes effect at the next one.
+            Device* device = currentDevice_.load();
+            if (device != nullptr && connected_.load() == 1) {
+                device->Poll();
+                resetDone = false;
+            } else if (device != nullptr && !resetDone) {
+                device->ResetReadings();
+                resetDone = true;
+            }
+        }
+        if (!pacer_.Pause(kPeriod, stop)) {
+            break;
+        }
+    }
+}

@@ -1,0 +1,18 @@
+#include "app/TransportSelection.h"
+
+#include "platform/HidApiTransport.h"
+#include "sim/SimScenario.h"
+#include "sim/SimTransport.h"
+
+LinkChoice ChooseTransport(const char* simulate) {
+    LinkChoice choice;
+    if (simulate == nullptr) {
+        choice.transport = std::make_unique<HidApiTransport>();
+        return choice;
+    }
+    auto bus = std::make_unique<SimTransport>();
+    choice.unknownKinds = PlugScenario(*bus, simulate);
+    choice.simulated = bus.get();
+    choice.transport = std::move(bus);
+    return choice;
+}

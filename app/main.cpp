@@ -1,0 +1,12 @@
+#include <QApplication>
+
+#include "app/CVANTORIXApp.h"
+
+int main(int argc, char* argv[]) {
+    // Sizes are device pixels and the DPI scale comes from the screen: no automatic scaling.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("MFCVANTORIX"));
+    CVANTORIXApp app;
+    return app.Run();
+}

@@ -1,0 +1,148 @@
+#include "link/CCUsbHid.h"
+
+#include <algorithm>
+#include <cstring>
+
+CCUsbHid::CCUsbHid(HidTransport& transport, Pacer& pacer)
+    : transport_(transport), pacer_(pacer), reader_([this](std::stop_token st) { ReaderLoop(st); }) {}
+
+CCUsbHid::~CCUsbHid() {
+    reader_.request_stop();
+    handleChanged_.notify_all();
+    if (reader_.joinable()) {
+        reader_.join();
+    }
+}
+
+bool CCUsbHid::Open(std::uint16_t vendorId, std::uint16_t productId) {
+    closed_.store(1);
+    const auto interfaces = transport_.Enumerate(vendorId, productId);
+    HidStatus failure = HidStatus::kNotFound;
+    for (const auto& info : interfaces) {
+        {
+            std::lock_guard lock(handleMutex_);
+            devicePath_ = info.path;
+        }
+        HidStatus status = HidStatus::kOk;
+        std::unique_ptr<HidDevice> device = transport_.Open(info.path, status);
+        if (!device) {
+            failure = status;  // unopenable interfaces are skipped, not fatal
+            continue;
+        }
+        {
+            std::lock_guard lock(handleMutex_);
+            handle_ = std::move(device);  // the old handle closes once no read holds it
+            ++handleGeneration_;
+            closed_.store(0);
+        }
+        writeBusy_.store(0);
+        handleChanged_.notify_all();
+        return true;
+    }
+    lastError_.store(failure);
+    return false;
+}
+
+bool CCUsbHid::Write(const std::uint8_t* payload, int length) {
+    if (length < 1 || length > kMaxPayload || payload == nullptr || closed_.load() != 0) {
+        return false;
+    }
+    std::shared_ptr<HidDevice> device = CurrentHandle();
+    if (!device) {
+        return false;
+    }
+    if (writeBusy_.exchange(1) != 0) {
+        return false;  // another write is under way; it owns the send buffer
+    }
+    send_[0] = static_cast<std::uint8_t>(reportId_ & 0xFF);
+    std::memcpy(send_.data() + 1, payload, static_cast<std::size_t>(length));
+    {
+        // A reply read after this write is then known to be fresh.
+        std::lock_guard lock(bufferMutex_);
+        receive_.fill(0);
+    }
+    std::span<const std::uint8_t, kReportSize> report(send_.data(), kReportSize);
+    if (device->Write(report)) {
+        pacer_.Pause(kWriteSettle);
+        writeBusy_.store(0);
+        return true;
+    }
+    lastError_.store(HidStatus::kFailed);
+    writeBusy_.store(0);
+    return false;
+}
+
+CCUsbHid::Reply CCUsbHid::ReadReply() {
+    pacer_.Pause(kReplyWait);
+    Reply reply;
+    std::lock_guard lock(bufferMutex_);
+    std::copy_n(receive_.begin() + 1, reply.size(), reply.begin());
+    return reply;
+}
+
+void CCUsbHid::Close() {
+    std::shared_ptr<HidDevice> released;
+    {
+        std::lock_guard lock(handleMutex_);
+        released = std::move(handle_);
+        ++handleGeneration_;
+    }
+    handleChanged_.notify_all();
+}
+
+CCUsbHid::Capture CCUsbHid::CaptureBuffer() const {
+    std::lock_guard lock(bufferMutex_);
+    return capture_;
+}
+
+std::string CCUsbHid::DevicePath() const {
+    std::lock_guard lock(handleMutex_);
+    return devicePath_;
+}
+
+std::shared_ptr<HidDevice> CCUsbHid::CurrentHandle() const {
+    std::lock_guard lock(handleMutex_);
+    return handle_;
+}
+
+void CCUsbHid::TakeReport(const std::array<std::uint8_t, kReportSize>& report, int length) {
+    std::lock_guard lock(bufferMutex_);
+    std::fill(receive_.begin(), receive_.begin() + kReportSize, 0);
+    std::copy_n(report.begin(), length + 1, receive_.begin());
+    const bool ok = receive_[kReplyStatusOffset] == 0;
+    replyFailed_.store(ok ? 0 : 1);
+    if (ok && receive_[kReplyCommandOffset] == kGetI2cDataCode) {
+        std::copy_n(receive_.begin() + kCaptureOffset, kCaptureSize, capture_.begin());
+    }
+}
+
+void CCUsbHid::ReaderLoop(std::stop_token stop) {
+    std::array<std::uint8_t, kReportSize> report{};
+    while (!stop.stop_requested()) {
+        std::shared_ptr<HidDevice> device;
+        std::uint64_t generation = 0;
+        {
+            std::unique_lock lock(handleMutex_);
+            // Idle while closed or without a handle; an open wakes us.
+            if (!handleChanged_.wait(lock, stop,
+                                     [this] { return closed_.load() == 0 && handle_ != nullptr; })) {
+                return;
+            }
+            device = handle_;
+            generation = handleGeneration_;
+        }
+        report.fill(0);
+        report[0] = static_cast<std::uint8_t>(reportId_ & 0xFF);
+        std::span<std::uint8_t, kReportPayloadSize> payload(report.data() + 1, kReportPayloadSize);
+        const int length = device->Read(payload, kReaderPoll);
+        device.reset();
+        if (length > 0) {
+            TakeReport(report, std::min(length, kReportPayloadSize));
+        } else if (length < 0) {
+            // The device failed or went away: wait for the next open (or close) instead of spinning.
+            std::unique_lock lock(handleMutex_);
+            handleChanged_.wait(lock, stop,
+                                [&] { return handleGeneration_ != generation; });
+        }
+    }
+}

@@ -1,0 +1,107 @@
+// The HID report channel: the program's only path to a unit. It finds a HID interface by vendor and
+// product, writes fixed 65-byte output reports and keeps one read outstanding on a thread of its own.
+// It frames nothing, with one exception: it recognises the bridge's GET I2C DATA reply and keeps its
+// 32 data bytes (the capture buffer), and flags every reply whose status byte is not zero.
+//
+// Upper layers use it in one pattern: write a report, pause, then look at the receive buffer (direct
+// unit) or at the capture buffer and the reply-failed flag (bridge commands).
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "link/HidTransport.h"
+#include "link/Pacer.h"
+
+class CCUsbHid {
+public:
+    static constexpr int kReceiveBufferSize = 1024;
+    static constexpr int kSendBufferSize = 1025;
+    static constexpr int kCaptureSize = 32;
+    static constexpr int kMaxPayload = 1024;  // longest payload write accepts; only 64 go out
+
+    // Input report offsets (byte 0 is the report id).
+    static constexpr int kReplyCommandOffset = 1;  // the bridge echoes its command code here
+    static constexpr int kReplyStatusOffset = 2;   // 0 = success
+    static constexpr int kCaptureOffset = 5;       // GET I2C DATA: first data byte
+    static constexpr std::uint8_t kGetI2cDataCode = 0x40;
+
+    static constexpr std::chrono::milliseconds kWriteSettle{10};  // after each completed write
+    static constexpr std::chrono::milliseconds kReplyWait{20};    // read reply waits this long
+
+    using Reply = std::array<std::uint8_t, kReportPayloadSize>;
+    using Capture = std::array<std::uint8_t, kCaptureSize>;
+
+    CCUsbHid(HidTransport& transport, Pacer& pacer);
+    virtual ~CCUsbHid();
+    CCUsbHid(const CCUsbHid&) = delete;
+    CCUsbHid& operator=(const CCUsbHid&) = delete;
+
+    // Opens the first present interface, in the system's order, that has these identifiers and can
+    // be opened. A failed open leaves the channel marked closed but keeps the previous handle.
+    bool Open(std::uint16_t vendorId, std::uint16_t productId);
+    // True when the last open found a device; says nothing about whether it is still plugged in.
+    bool IsOpen() const { return closed_.load() == 0; }
+    // Sends `length` payload bytes (1..1024) as one report. Refused when closed, without a handle or
+    // while another write is under way. Clears the receive buffer before sending.
+    bool Write(const std::uint8_t* payload, int length);
+    // Waits 20 ms, then returns the receive buffer after the report id.
+    Reply ReadReply();
+    // Releases the device handle; the closed flag keeps its value.
+    void Close();
+
+    bool ReplyFailed() const { return replyFailed_.load() != 0; }
+    Capture CaptureBuffer() const;
+    HidStatus LastError() const { return lastError_.load(); }
+    std::string DevicePath() const;
+
+    // Bridge commands (one I2C transaction each, paced for the bridge chip).
+    bool I2CWrite(std::uint8_t command, std::uint8_t address, int length, const std::uint8_t* data);
+    bool I2CBlockWrite(std::uint8_t command, std::uint8_t address, int count,
+                       const std::uint8_t* data);
+    bool I2CRead(std::uint8_t address, int length, std::uint8_t* destination);
+    bool I2CWriteRead(std::uint8_t command, std::uint8_t address, int writeLength,
+                      const std::uint8_t* writeData, int readLength, std::uint8_t* destination);
+    bool ResetBridge();
+
+    Pacer& pacer() { return pacer_; }
+
+private:
+    static constexpr std::chrono::milliseconds kReaderPoll{50};  // bounds a stop or handle swap
+    void ReaderLoop(std::stop_token stop);
+    void TakeReport(const std::array<std::uint8_t, kReportSize>& report, int length);
+    std::shared_ptr<HidDevice> CurrentHandle() const;
+
+    HidTransport& transport_;
+    Pacer& pacer_;
+
+    const int reportId_ = 0;
+    std::atomic<int> replyFailed_{0};
+    std::atomic<int> writeBusy_{0};
+    std::atomic<int> closed_{1};
+    std::atomic<HidStatus> lastError_{HidStatus::kOk};
+
+    // Written by the reader, cleared by the writer, read by the reply reader.
+    mutable std::mutex bufferMutex_;
+    std::array<std::uint8_t, kReceiveBufferSize> receive_{};
+    Capture capture_{};
+
+    // Touched only inside a write, which the busy flag makes exclusive.
+    std::array<std::uint8_t, kSendBufferSize> send_{};
+
+    // The device handle is shared with the reader: a handle that is replaced or released while a
+    // read is under way is closed only when that read returns.
+    mutable std::mutex handleMutex_;
+    std::condition_variable_any handleChanged_;
+    std::shared_ptr<HidDevice> handle_;
+    std::uint64_t handleGeneration_ = 0;
+    std::string devicePath_;
+
+    std::jthread reader_;  // last member: stops and joins before the rest goes away
+};

@@ -1,0 +1,49 @@
+// The system's HID access, as the channel needs it: list the interfaces of one vendor/product,
+// open one by path, move 65-byte reports. Real hardware and the simulated units both sit behind it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+// One HID report on the wire: report id, then 64 payload bytes.
+inline constexpr int kReportPayloadSize = 64;
+inline constexpr int kReportSize = kReportPayloadSize + 1;
+
+enum class HidStatus {
+    kOk = 0,
+    kNotFound,      // nothing with that vendor/product, or the path is gone
+    kAccessDenied,  // present, but the system refuses access (a set-up step on Linux)
+    kFailed,        // any other failure of the system call
+};
+
+struct HidInterfaceInfo {
+    std::string path;
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+};
+
+// One opened interface. Write and Read may run on different threads at once; two Writes may not.
+class HidDevice {
+public:
+    virtual ~HidDevice() = default;
+    // Sends one output report: byte 0 is the report id, bytes 1..64 the payload.
+    virtual bool Write(std::span<const std::uint8_t, kReportSize> report) = 0;
+    // Waits at most `timeout` for one input report and stores its payload (without the report id).
+    // Returns the number of bytes stored, 0 on time-out, -1 when the device failed or went away.
+    virtual int Read(std::span<std::uint8_t, kReportPayloadSize> payload,
+                     std::chrono::milliseconds timeout) = 0;
+};
+
+class HidTransport {
+public:
+    virtual ~HidTransport() = default;
+    // The present interfaces with these identifiers, in the system's order, each once.
+    virtual std::vector<HidInterfaceInfo> Enumerate(std::uint16_t vendorId,
+                                                    std::uint16_t productId) = 0;
+    // Opens an interface for reading and writing; on failure returns null and says why.
+    virtual std::unique_ptr<HidDevice> Open(const std::string& path, HidStatus& status) = 0;
+};

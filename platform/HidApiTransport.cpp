@@ -1,0 +1,90 @@
+#include "platform/HidApiTransport.h"
+
+#include <hidapi/hidapi.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+class HidApiDevice final : public HidDevice {
+public:
+    explicit HidApiDevice(hid_device* device) : device_(device) {}
+    // The channel only drops its last reference once no read is under way.
+    ~HidApiDevice() override { hid_close(device_); }
+
+    bool Write(std::span<const std::uint8_t, kReportSize> report) override {
+        return hid_write(device_, report.data(), report.size()) == kReportSize;
+    }
+
+    int Read(std::span<std::uint8_t, kReportPayloadSize> payload,
+             std::chrono::milliseconds timeout) override {
+        return hid_read_timeout(device_, payload.data(), payload.size(),
+                                static_cast<int>(timeout.count()));
+    }
+
+private:
+    hid_device* device_;
+};
+
+// The libusb backend names an interface "bus:address:interface" in hex; the matching usbfs node
+// tells whether the system would let us in.
+bool AccessDenied(const std::string& path) {
+    unsigned bus = 0;
+    unsigned address = 0;
+    unsigned interface = 0;
+    if (std::sscanf(path.c_str(), "%x:%x:%x", &bus, &address, &interface) != 3) {
+        return false;
+    }
+    char node[64];
+    std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", bus, address);
+    return ::access(node, R_OK | W_OK) != 0 && errno == EACCES;
+}
+
+}  // namespace
+
+HidApiTransport::HidApiTransport() : initialised_(hid_init() == 0) {}
+
+HidApiTransport::~HidApiTransport() {
+    if (initialised_) {
+        hid_exit();
+    }
+}
+
+std::vector<HidInterfaceInfo> HidApiTransport::Enumerate(std::uint16_t vendorId,
+                                                         std::uint16_t productId) {
+    std::vector<HidInterfaceInfo> found;
+    if (!initialised_) {
+        return found;
+    }
+    hid_device_info* list = hid_enumerate(vendorId, productId);
+    for (hid_device_info* info = list; info != nullptr; info = info->next) {
+        if (info->path == nullptr || info->vendor_id != vendorId || info->product_id != productId) {
+            continue;
+        }
+        const std::string path = info->path;
+        const bool seen = std::any_of(found.begin(), found.end(),
+                                      [&](const HidInterfaceInfo& i) { return i.path == path; });
+        if (!seen) {
+            found.push_back({path, info->vendor_id, info->product_id});
+        }
+    }
+    hid_free_enumeration(list);
+    return found;
+}
+
+std::unique_ptr<HidDevice> HidApiTransport::Open(const std::string& path, HidStatus& status) {
+    if (!initialised_) {
+        status = HidStatus::kFailed;
+        return nullptr;
+    }
+    hid_device* device = hid_open_path(path.c_str());
+    if (device == nullptr) {
+        status = AccessDenied(path) ? HidStatus::kAccessDenied : HidStatus::kFailed;
+        return nullptr;
+    }
+    status = HidStatus::kOk;
+    return std::make_unique<HidApiDevice>(device);
+}

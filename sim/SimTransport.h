@@ -1,0 +1,66 @@
+// The simulated USB bus: a set of simulated units behind the same HidTransport interface as real
+// devices. Tests plug units in and pull them out at any time, and can make an open, a write or a read
+// fail on demand.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "link/HidTransport.h"
+#include "sim/SimUnit.h"
+
+struct SimBusEvent {
+    enum class Kind { kArrival, kRemoval };
+    Kind kind = Kind::kArrival;
+    std::string path;        // HID node of the unit
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+    std::string serialPort;  // serial port that came or went with it, empty when none
+};
+
+class SimTransport final : public HidTransport {
+public:
+    SimTransport();
+    ~SimTransport() override;
+
+    std::vector<HidInterfaceInfo> Enumerate(std::uint16_t vendorId,
+                                            std::uint16_t productId) override;
+    std::unique_ptr<HidDevice> Open(const std::string& path, HidStatus& status) override;
+
+    // Plugs a unit in after those already present and returns its path.
+    std::string Plug(std::shared_ptr<SimUnit> unit);
+    // Pulls a unit out: its open handles fail from now on. False when the path is not present.
+    bool Unplug(const std::string& path);
+    std::vector<std::string> Paths() const;
+    std::shared_ptr<SimUnit> UnitAt(const std::string& path) const;
+
+    // Fault knobs, per plugged unit. kOk clears an open failure.
+    void SetOpenFailure(const std::string& path, HidStatus status);
+    void SetWriteFailure(const std::string& path, bool fail);
+    void SetReadFailure(const std::string& path, bool fail);
+
+    // Told of every arrival and removal, on the thread that caused it.
+    void SetListener(std::function<void(const SimBusEvent&)> listener);
+
+    // Waits until every input report queued so far has been read and its reader has come back for
+    // the next one, so a paced caller looks at a reply that has really arrived.
+    void Settle();
+
+    struct Node;
+
+private:
+    friend struct Node;
+    void Reenumerate(Node& node);
+    void Raise(const SimBusEvent& event);
+    std::shared_ptr<Node> Find(const std::string& path) const;
+    std::string PlugNode(std::shared_ptr<SimUnit> unit);
+
+    mutable std::mutex mutex_;
+    std::vector<std::shared_ptr<Node>> nodes_;  // present units, in plug order
+    int nextId_ = 1;
+    std::mutex listenerMutex_;
+    std::function<void(const SimBusEvent&)> listener_;
+};

@@ -1,0 +1,95 @@
+// The model of one attached power supply as the main window sees it: the channel to the unit, the
+// latest readings, the dashboard's pixel layout for the current window size, and how to poll and
+// draw. Device itself is the direct unit; DeviceHID derives from it for the bridged unit.
+//
+// Readings are written by the poll worker and read by the paint on the UI thread, so each is an
+// atomic 32-bit value; everything else belongs to the UI thread.
+#pragma once
+
+#include <array>
+#include <atomic>
+
+#include "link/CCUsbHid.h"
+#include "render/Rect.h"
+#include "units/CCDataProcessing.h"
+
+class QFont;
+class QImage;
+class QPainter;
+
+class Device {
+public:
+    // Output rails of the direct unit, in the order of `rails`.
+    enum Rail { kRail5V = 0, kRail12V, kRail3V3, kRailMinus12V, kRail5Vsb, kRailCount };
+    static constexpr float kGaugeSweep = 280.0f;  // degrees of a full centre gauge
+
+    Device(HidTransport& transport, Pacer& pacer);
+    virtual ~Device() = default;
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    // In slot order.
+    virtual void DrawGauges();
+    virtual void DrawConnected();
+    virtual void DrawDisconnected();
+    virtual void DrawDashboard(int pointerX, int pointerY);
+    virtual void DrawBackground(QPainter& painter, const Rect& client, const Rect& area);
+    virtual void Layout();
+    virtual void Poll();
+    virtual void ResetReadings();
+
+    bool SetDrawContext(QImage* context);
+    bool SetDpiScale(double scale);
+    bool SetClientSize(float width, float height);
+    bool SetBackgroundImage(const QImage* image);  // a null image is refused
+    void Setup(QImage* context, double scale, float width, float height);
+
+    // Pictures and fonts, lent by the window.
+    const QImage* backgroundImage = nullptr;
+    const QImage* panelHoverImage = nullptr;
+    const QImage* closeHoverImage = nullptr;
+    const QImage* maximizeHoverImage = nullptr;
+    const QImage* minimizeHoverImage = nullptr;
+    const QImage* ringHoverImage = nullptr;
+    const QImage* stripHoverImage = nullptr;
+    const QFont* mainFont = nullptr;
+    const QFont* smallFont = nullptr;
+    const QFont* largeFont = nullptr;
+    const QFont* mediumFont = nullptr;
+
+    // Design-space anchors of the readouts.
+    int stripReadoutY = 608;
+    std::array<int, 5> stripReadoutX{317, 466, 610, 762, 904};
+    int ringReadoutX = 920;
+    std::array<int, 4> ringReadoutY{100, 230, 358, 486};
+
+    QImage* drawContext = nullptr;
+    CCUsbHid hid;
+    double dpiScale = 1.25;
+
+    // Readings (poll worker writes, paint reads).
+    std::atomic<int> fanSpeed{2000};
+    std::atomic<int> temperature{65};
+    std::atomic<float> energy{0.0f};
+    std::atomic<float> inputVoltage{0.0f};
+    std::atomic<float> inputCurrent{0.0f};
+    std::atomic<float> inputPower{0.0f};
+    std::array<std::atomic<float>, kRailCount> rails{};
+
+    float clientWidth = 0.0f;
+    float clientHeight = 0.0f;
+    std::array<std::atomic<float>, 3> gaugeTarget{kGaugeSweep, kGaugeSweep, kGaugeSweep};
+
+    int hasPages = 0;
+    int currentPage = 0;
+    Rect minimizeButton;
+    Rect maximizeButton;
+    Rect closeButton;
+    std::array<Rect, 4> ringRect{};
+    std::array<Rect, 4> panelRect{};
+    Rect stripRect;
+    std::array<Rect, 2> pageButton{};
+
+    CCDataProcessing decoder;
+    std::atomic<int> outputPowerEstimate{1050};
+};

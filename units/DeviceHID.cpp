@@ -1,0 +1,3 @@
+#include "units/DeviceHID.h"
+
+DeviceHID::DeviceHID(HidTransport& transport, Pacer& pacer) : Device(transport, pacer) {}
