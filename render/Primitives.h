@@ -1,0 +1,60 @@
+// The drawing routines every picture on the main window is made of. Each takes the buffer it draws
+// into (the window's composition buffer) first; a null buffer, font or image draws nothing.
+//
+// Colours: texts, fills, dots and knobs are 0xRRGGBB and drawn opaque; arcs are 0xAARRGGBB.
+// Angles are degrees, 0 along +x, growing clockwise on the screen.
+// Text anchors: 0 left edge at x, 1 centred on x, 2 right edge at x; text is centred on y.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+#include "render/Rect.h"
+
+class QFont;
+class QImage;
+
+namespace render {
+
+enum TextAnchor : int { kAnchorLeft = 0, kAnchorCentre = 1, kAnchorRight = 2 };
+
+// True when the point lies inside `rect` shrunk by `inset` on every side and the picture was drawn
+// over the whole, unshrunk rectangle. (-1, -1) means "no pointer".
+bool DrawHoverImage(QImage* context, const Rect& rect, const QImage* image, int pointerX,
+                    int pointerY, int inset);
+
+// "%d" for a whole value, "%.02f" otherwise, then a blank and the unit when there is one.
+QString FormatNumber(float value, const QString& unit);
+
+// The text box for a measured text of width w and height h, per anchor; empty for a bad anchor.
+// DrawNumber's boxes are one pixel wider on the left (anchors 0, 1) and on the right (anchor 1).
+Rect NumberTextRect(int x, int y, int w, int h, int anchor);
+Rect LabelTextRect(int x, int y, int w, int h, int anchor);
+
+void DrawNumber(QImage* context, int x, int y, float value, const QFont* font, std::uint32_t rgb,
+                const QString& unit, int anchor);
+void DrawLabel(QImage* context, int x, int y, const QFont* font, std::uint32_t rgb,
+               const QString& text, int anchor);
+
+// The halo: a white (alpha 80) arc 2.5 x penWidth + 4 wide under the arc itself, which is then
+// 2.5 x penWidth wide.
+void DrawArcGauge(QImage* context, int centreX, int centreY, int radius, float penWidth,
+                  std::uint32_t argb, float startAngle, float sweepAngle, bool halo);
+
+// Three concentric discs: a dark-light-dark rim, a lit face (90 %), a solid centre (50 %).
+void DrawKnob(QImage* context, std::uint32_t rgb, int centreX, int centreY, int diameter);
+
+void FillDot(QImage* context, std::uint32_t rgb, int centreX, int centreY, int diameter);
+
+// Gradient from the colour minus 50 per channel (top left) to plus 50 (bottom right), each channel
+// wrapping modulo 256.
+void DrawGradientDot(QImage* context, int centreX, int centreY, std::uint32_t rgb, int diameter);
+std::uint32_t ShiftChannels(std::uint32_t rgb, int delta);
+
+void FillRect(QImage* context, const Rect& rect, std::uint32_t rgb);
+void FillRect(QImage* context, int left, int top, int right, int bottom, std::uint32_t rgb);
+
+// The image stretched over the whole buffer.
+void FillSurfaceWithImage(QImage* context, const QImage* image);
+
+}  // namespace render
