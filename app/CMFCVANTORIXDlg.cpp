@@ -58,7 +58,8 @@ CMFCVANTORIXDlg::CMFCVANTORIXDlg(HidTransport& transport, Pacer& pacer, QWidget*
             size = size.scaled(available.size(), Qt::KeepAspectRatio);
         }
         resize(size);
-        move(available.center() - QPoint(size.width() / 2, size.height() / 2));
+        move(available.x() + (available.width() - size.width()) / 2,
+             available.y() + (available.height() - size.height()) / 2);
     } else {
         resize(size);
     }

@@ -23,6 +23,9 @@ bool CCUsbHid::Open(std::uint16_t vendorId, std::uint16_t productId) {
             std::lock_guard lock(handleMutex_);
             devicePath_ = info.path;
         }
+        if (info.path == handlePath_) {
+            ReleaseHandle();  // the unit is claimed by our own old handle: let go of it first
+        }
         HidStatus status = HidStatus::kOk;
         std::unique_ptr<HidDevice> device = transport_.Open(info.path, status);
         if (!device) {
@@ -32,6 +35,7 @@ bool CCUsbHid::Open(std::uint16_t vendorId, std::uint16_t productId) {
         {
             std::lock_guard lock(handleMutex_);
             handle_ = std::move(device);  // the old handle closes once no read holds it
+            handlePath_ = info.path;
             ++handleGeneration_;
             closed_.store(0);
         }
@@ -80,14 +84,19 @@ CCUsbHid::Reply CCUsbHid::ReadReply() {
     return reply;
 }
 
-void CCUsbHid::Close() {
+void CCUsbHid::Close() { ReleaseHandle(); }
+
+void CCUsbHid::ReleaseHandle() {
     std::shared_ptr<HidDevice> released;
     {
-        std::lock_guard lock(handleMutex_);
+        std::unique_lock lock(handleMutex_);
         released = std::move(handle_);
+        handlePath_.clear();
         ++handleGeneration_;
+        handleChanged_.notify_all();
+        // A read under way holds the handle for at most one reader poll.
+        handleChanged_.wait(lock, [this] { return !readerReading_; });
     }
-    handleChanged_.notify_all();
 }
 
 CCUsbHid::Capture CCUsbHid::CaptureBuffer() const {
@@ -130,12 +139,18 @@ void CCUsbHid::ReaderLoop(std::stop_token stop) {
             }
             device = handle_;
             generation = handleGeneration_;
+            readerReading_ = true;
         }
         report.fill(0);
         report[0] = static_cast<std::uint8_t>(reportId_ & 0xFF);
         std::span<std::uint8_t, kReportPayloadSize> payload(report.data() + 1, kReportPayloadSize);
         const int length = device->Read(payload, kReaderPoll);
         device.reset();
+        {
+            std::lock_guard lock(handleMutex_);
+            readerReading_ = false;
+        }
+        handleChanged_.notify_all();
         if (length > 0) {
             TakeReport(report, std::min(length, kReportPayloadSize));
         } else if (length < 0) {

@@ -77,6 +77,8 @@ private:
     void ReaderLoop(std::stop_token stop);
     void TakeReport(const std::array<std::uint8_t, kReportSize>& report, int length);
     std::shared_ptr<HidDevice> CurrentHandle() const;
+    // Drops the handle and waits until the reader no longer reads on it, so it is really closed.
+    void ReleaseHandle();
 
     HidTransport& transport_;
     Pacer& pacer_;
@@ -101,7 +103,9 @@ private:
     std::condition_variable_any handleChanged_;
     std::shared_ptr<HidDevice> handle_;
     std::uint64_t handleGeneration_ = 0;
+    bool readerReading_ = false;  // the reader holds a handle inside a read
     std::string devicePath_;
+    std::string handlePath_;  // path of the held handle
 
     std::jthread reader_;  // last member: stops and joins before the rest goes away
 };

@@ -21,7 +21,8 @@ inline constexpr std::uint8_t kCmdGetI2cData = 0x40;
 inline constexpr std::uint8_t kCmdResetChip = 0x70;
 
 // STATUS/SET PARAMETERS.
-inline constexpr int kStatusCancelOffset = 2;       // 0x00: no cancel
+inline constexpr int kStatusCancelOffset = 2;  // 0x00: no cancel
+inline constexpr std::uint8_t kNoCancel = 0x00;
 inline constexpr int kStatusSetSpeedOffset = 3;
 inline constexpr std::uint8_t kSetSpeedRequest = 0x20;
 inline constexpr int kStatusSpeedDividerOffset = 4;
@@ -49,10 +50,22 @@ inline constexpr std::uint8_t kResetKey3 = 0xEF;
 inline constexpr int kReplyCommandOffset = 0;
 inline constexpr int kReplyStatusOffset = 1;
 inline constexpr std::uint8_t kStatusOk = 0x00;
-inline constexpr int kReplyI2cStateOffset = 2;   // GET I2C DATA: engine state
-inline constexpr int kReplyDataLengthOffset = 3; // GET I2C DATA: bytes that follow
-inline constexpr int kReplyDataOffset = 4;       // GET I2C DATA: first data byte
+inline constexpr std::uint8_t kStatusNotCompleted = 0x01;  // I2C engine busy, or the target NACKed
+inline constexpr std::uint8_t kStatusNoReadData = 0x41;    // GET I2C DATA: the engine has nothing
+inline constexpr int kReplyI2cStateOffset = 2;             // GET I2C DATA: engine state
+inline constexpr int kReplyDataLengthOffset = 3;           // GET I2C DATA: bytes that follow
+inline constexpr int kReplyDataOffset = 4;                 // GET I2C DATA: first data byte
 inline constexpr int kMaxReadData = 32;
+inline constexpr int kMaxReplyData = 60;  // GET I2C DATA carries up to 60 bytes from offset 4
+inline constexpr std::uint8_t kReplyNoDataLength = 0x7F;
+
+// STATUS/SET PARAMETERS reply.
+inline constexpr int kStatusReplyCancelOffset = 2;
+inline constexpr int kStatusReplySpeedOffset = 3;
+inline constexpr std::uint8_t kSpeedAccepted = 0x20;
+inline constexpr std::uint8_t kSpeedRefused = 0x21;  // a transfer is under way
+inline constexpr int kStatusReplyEngineStateOffset = 8;
+inline constexpr int kStatusReplyDividerOffset = 14;
 
 // Pauses the chip is given after each report.
 inline constexpr std::chrono::milliseconds kWritePause{6};

@@ -139,6 +139,7 @@ std::unique_ptr<HidDevice> SimTransport::Open(const std::string& path, HidStatus
         return nullptr;
     }
     node->held = true;
+    node->queue.clear();  // a new handle starts with nothing pending, like a fresh claim
     status = HidStatus::kOk;
     return std::make_unique<SimHandle>(node);
 }
@@ -246,7 +247,7 @@ void SimTransport::Settle() {
     for (const auto& node : nodes) {
         std::unique_lock lock(node->mutex);
         node->changed.wait_until(lock, deadline, [&] {
-            return !node->present || !node->held ||
+            return !node->present || !node->held || node->failReads.load() ||
                    (node->queue.empty() && node->unconfirmed == 0);
         });
     }

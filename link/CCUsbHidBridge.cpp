@@ -1,0 +1,141 @@
+// The USB-I2C bridge commands of the channel: each I2C transaction becomes the short sequence of
+// 64-byte command reports the bridge chip requires, with a fixed pause after each report so the
+// chip has answered before the next report or before the reply-failed flag is examined. Each pause
+// is a floor and goes through the channel's Pacer.
+//
+// Only five transactions exist: write, block write, read, write-then-read, and chip reset. Data
+// longer than one report is not needed and not supported. The stop condition ends every transfer;
+// no repeated start, no cancel, no retry: recovery by reset is the caller's decision.
+#include <algorithm>
+#include <array>
+
+#include "link/CCUsbHid.h"
+#include "link/Mcp2221Protocol.h"
+
+namespace {
+
+using CommandReport = std::array<std::uint8_t, mcp2221::kCommandReportSize>;
+
+std::uint8_t LowByte(int value) {
+    return static_cast<std::uint8_t>(value & 0xFF);
+}
+std::uint8_t HighByte(int value) {
+    return static_cast<std::uint8_t>((value >> 8) & 0xFF);
+}
+
+void PutSetSpeed(CommandReport& report) {
+    report[0] = mcp2221::kCmdStatusSetParameters;
+    report[mcp2221::kStatusCancelOffset] = mcp2221::kNoCancel;
+    report[mcp2221::kStatusSetSpeedOffset] = mcp2221::kSetSpeedRequest;
+    report[mcp2221::kStatusSpeedDividerOffset] = mcp2221::kSpeedDivider100kHz;
+}
+
+void PutWriteHeader(CommandReport& report, int transferLength, std::uint8_t address,
+                    std::uint8_t command) {
+    report[0] = mcp2221::kCmdI2cWriteData;
+    report[mcp2221::kTransferLengthLowOffset] = LowByte(transferLength);
+    report[mcp2221::kTransferLengthHighOffset] = HighByte(transferLength);
+    report[mcp2221::kAddressOffset] = address;
+    report[mcp2221::kPmbusCommandOffset] = command;
+}
+
+}  // namespace
+
+// A report the channel could not send cannot have been answered, so the flag left by an earlier
+// reply says nothing about this transaction: such a transaction fails. The remaining reports still
+// go out, so the chip sees the same sequence either way.
+
+bool CCUsbHid::I2CWrite(std::uint8_t command, std::uint8_t address, int length,
+                        const std::uint8_t* data) {
+    const int dataLength = length - 1;
+    if (length < 1 || dataLength > mcp2221::kMaxWriteData || (dataLength > 0 && data == nullptr)) {
+        return false;
+    }
+    CommandReport report{};
+    PutSetSpeed(report);
+    bool sent = Write(report.data(), mcp2221::kCommandReportSize);
+    pacer_.Pause(mcp2221::kWritePause);
+
+    PutWriteHeader(report, length, address, command);
+    if (dataLength > 0) {
+        std::copy_n(data, dataLength, report.begin() + mcp2221::kWriteDataOffset);
+    }
+    sent = Write(report.data(), mcp2221::kCommandReportSize) && sent;
+    pacer_.Pause(mcp2221::kWritePause);
+    return sent && !ReplyFailed();
+}
+
+bool CCUsbHid::I2CBlockWrite(std::uint8_t command, std::uint8_t address, int count,
+                             const std::uint8_t* data) {
+    if (count < 0 || count > mcp2221::kMaxBlockData || (count > 0 && data == nullptr)) {
+        return false;
+    }
+    CommandReport report{};
+    PutSetSpeed(report);
+    bool sent = Write(report.data(), mcp2221::kCommandReportSize);
+    pacer_.Pause(mcp2221::kWritePause);
+
+    // Command byte, byte count and the data: the transfer length counts all of them.
+    PutWriteHeader(report, count + 2, address, command);
+    report[mcp2221::kBlockCountOffset] = static_cast<std::uint8_t>(count);
+    if (count > 0) {
+        std::copy_n(data, count, report.begin() + mcp2221::kBlockDataOffset);
+    }
+    sent = Write(report.data(), mcp2221::kCommandReportSize) && sent;
+    pacer_.Pause(mcp2221::kWritePause);
+    return sent && !ReplyFailed();
+}
+
+bool CCUsbHid::I2CRead(std::uint8_t address, int length, std::uint8_t* destination) {
+    if (length < 1 || length > 0xFFFF || destination == nullptr) {
+        return false;
+    }
+    // Status query only: no cancel, no speed change.
+    CommandReport report{};
+    report[0] = mcp2221::kCmdStatusSetParameters;
+    bool sent = Write(report.data(), mcp2221::kCommandReportSize);
+    pacer_.Pause(mcp2221::kReadPause);
+
+    report[0] = mcp2221::kCmdI2cReadData;
+    report[mcp2221::kTransferLengthLowOffset] = LowByte(length);
+    report[mcp2221::kTransferLengthHighOffset] = HighByte(length);
+    report[mcp2221::kAddressOffset] = address;
+    report[mcp2221::kReadFillerOffset] = mcp2221::kReadFiller;
+    sent = Write(report.data(), mcp2221::kCommandReportSize) && sent;
+    pacer_.Pause(mcp2221::kReadPause);
+
+    report[0] = mcp2221::kCmdGetI2cData;
+    report[mcp2221::kTransferLengthLowOffset] = 0x00;
+    report[mcp2221::kTransferLengthHighOffset] = 0x00;
+    report[mcp2221::kAddressOffset] = 0x00;
+    report[mcp2221::kReadFillerOffset] = mcp2221::kReadFiller;
+    sent = Write(report.data(), mcp2221::kCommandReportSize) && sent;
+    pacer_.Pause(mcp2221::kReadPause);
+
+    if (!sent || ReplyFailed()) {
+        return false;  // the destination keeps what it held
+    }
+    const Capture data = CaptureBuffer();
+    std::copy_n(data.begin(), std::min(length, mcp2221::kMaxReadData), destination);
+    return true;
+}
+
+bool CCUsbHid::I2CWriteRead(std::uint8_t command, std::uint8_t address, int writeLength,
+                            const std::uint8_t* writeData, int readLength,
+                            std::uint8_t* destination) {
+    // Two transactions, each with its own stop; a failed write sends no read reports.
+    if (!I2CWrite(command, address, writeLength, writeData)) {
+        return false;
+    }
+    return I2CRead(address, readLength, destination);
+}
+
+bool CCUsbHid::ResetBridge() {
+    // The chip drops off the bus at once and does not answer; nothing waits for it to come back.
+    CommandReport report{};
+    report[0] = mcp2221::kCmdResetChip;
+    report[1] = mcp2221::kResetKey1;
+    report[2] = mcp2221::kResetKey2;
+    report[3] = mcp2221::kResetKey3;
+    return Write(report.data(), mcp2221::kCommandReportSize);
+}

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QScreen>
+#include <memory>
+
+#include "app/CMFCVANTORIXDlg.h"
+#include "app/UnitProbe.h"
+#include "link/Mcp2221Protocol.h"
+#include "sim/SimDirectUnit.h"
+#include "support/ScriptedUnit.h"
+#include "support/SimBench.h"
+#include "support/SteppingPacer.h"
+
+namespace {
+
+std::shared_ptr<SimUnit> BridgedStandIn() {
+    return std::make_shared<ScriptedUnit>(mcp2221::kVendorId, mcp2221::kProductId);
+}
+
+TEST(StartupProbe, DirectWinsThenBridgedElseBridgedDisconnected) {
+    struct Case {
+        const char* name;
+        bool direct, bridged;
+        bool directCurrent;
+        int connected;
+    };
+    const Case cases[] = {
+        {"both", true, true, true, 1},
+        {"direct only", true, false, true, 1},
+        {"bridged only", false, true, false, 1},
+        {"none", false, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimBench sim;
+        if (c.bridged) {
+            sim.bus.Plug(BridgedStandIn());  // plugged first: bus order must not matter
+        }
+        if (c.direct) {
+            sim.bus.Plug(std::make_shared<SimDirectUnit>());
+        }
+        Device directUnit(sim.bus, sim.pacer);
+        DeviceHID bridgedUnit(sim.bus, sim.pacer);
+        const ProbeResult result = StartupProbe(directUnit, bridgedUnit);
+        EXPECT_EQ(result.current == &directUnit, c.directCurrent);
+        EXPECT_EQ(result.current == &bridgedUnit, !c.directCurrent);
+        EXPECT_EQ(result.connected, c.connected);
+        EXPECT_FALSE(result.accessDenied);
+        EXPECT_EQ(bridgedUnit.fanRequest, 1) << "the fan choice keeps its start value";
+    }
+}
+
+TEST(StartupProbe, ReportsAUnitThatTheSystemWillNotOpen) {
+    SimBench sim;
+    const std::string path = sim.bus.Plug(BridgedStandIn());
+    sim.bus.SetOpenFailure(path, HidStatus::kAccessDenied);
+    Device directUnit(sim.bus, sim.pacer);
+    DeviceHID bridgedUnit(sim.bus, sim.pacer);
+    const ProbeResult result = StartupProbe(directUnit, bridgedUnit);
+    EXPECT_EQ(result.connected, 0);
+    EXPECT_TRUE(result.accessDenied);
+}
+
+int ThreadCount() { return static_cast<int>(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+
+struct WindowTest : ::testing::Test {
+    SimTransport bus;
+    SteppingPacer pacer{std::chrono::milliseconds(1000), [this] { bus.Settle(); }};
+};
+
+TEST_F(WindowTest, DirectUnitIsFoundPolledAndEverythingStopsWithTheWindow) {
+    auto unit = std::make_shared<SimDirectUnit>();
+    bus.Plug(unit);
+    const int threadsBefore = ThreadCount();
+    {
+        CMFCVANTORIXDlg window(bus, pacer);
+        ASSERT_TRUE(window.OnInitDialog());
+        EXPECT_EQ(window.currentDevice(), &window.directUnit());
+        EXPECT_EQ(window.connected(), 1);
+        EXPECT_TRUE(window.initialised());
+        EXPECT_EQ(window.compositionBuffer().size(), window.size());
+        EXPECT_EQ(window.backgroundBuffer().size(), window.size());
+
+        pacer.WaitForHeld(1);
+        EXPECT_EQ(unit->ReadRequests(), 1);
+        pacer.Step();
+        EXPECT_EQ(unit->ReadRequests(), 2) << "once a second";
+        EXPECT_NEAR(window.directUnit().inputVoltage, 230.0f, 5.0f);
+        // The paint composes without touching the unit.
+        const QImage frame = window.grab().toImage();
+        EXPECT_FALSE(frame.isNull());
+        EXPECT_EQ(unit->ReadRequests(), 2);
+    }
+    EXPECT_EQ(ThreadCount(), threadsBefore) << "no thread outlives the window";
+}
+
+TEST_F(WindowTest, StartsAtTheDesignSizeCentredAndFontsFollowTheHeight) {
+    CMFCVANTORIXDlg window(bus, pacer);
+    ASSERT_TRUE(window.OnInitDialog());
+    EXPECT_EQ(window.currentDevice(), &window.bridgedUnit());
+    EXPECT_EQ(window.connected(), 0);
+    const double scale = window.dpiScale();
+    QSize expected(static_cast<int>(1240 * scale), static_cast<int>(716 * scale));
+    const QRect available = window.screen()->availableGeometry();
+    if (expected.width() > available.width() || expected.height() > available.height()) {
+        expected = expected.scaled(available.size(), Qt::KeepAspectRatio);  // never larger
+    }
+    EXPECT_EQ(window.size(), expected);
+    EXPECT_TRUE(available.contains(window.geometry()));
+    EXPECT_LE(std::abs(window.geometry().center().x() - available.center().x()), 1);
+    pacer.WaitForHeld(1);
+    EXPECT_EQ(window.bridgedUnit().gaugeTarget[0], 0.0f) << "no unit: readings reset once";
+}
+
+TEST_F(WindowTest, EnterAndEscapeCloseTheWindow) {
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        CMFCVANTORIXDlg window(bus, pacer);
+        window.OnInitDialog();
+        window.show();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(&window, &press);
+        EXPECT_FALSE(window.isVisible()) << key;
+        EXPECT_EQ(window.result(), key == Qt::Key_Return ? QDialog::Accepted : QDialog::Rejected);
+    }
+}
+
+TEST_F(WindowTest, DeniedAccessIsExplainedOncePerRun) {
+    const std::string path = bus.Plug(std::make_shared<SimDirectUnit>());
+    bus.SetOpenFailure(path, HidStatus::kAccessDenied);
+    int warnings = 0;
+    QString text;
+    for (int run = 0; run < 2; ++run) {
+        CMFCVANTORIXDlg window(bus, pacer);
+        window.SetWarningSink([&](const QString& message) {
+            ++warnings;
+            text = message;
+        });
+        window.OnInitDialog();
+    }
+    EXPECT_EQ(warnings, 1);
+    EXPECT_TRUE(text.contains("70-vantorix.rules"));
+    EXPECT_TRUE(text.contains("udevadm"));
+}
+
+}  // namespace
