@@ -1,0 +1,35 @@
+// The start-with-session setting: a per-user XDG autostart entry "RUVero.desktop" that starts the
+// program's own executable. The entry's existence is the setting; nothing else is stored.
+#pragma once
+
+#include <QString>
+
+class AutostartEntry {
+  public:
+    // State values of the start-with-session switch.
+    static constexpr int kOn = 2;
+    static constexpr int kOff = 1;
+
+    // `executablePath` is the absolute path of the program the entry starts.
+    explicit AutostartEntry(QString executablePath);
+
+    // $XDG_CONFIG_HOME/autostart, or ~/.config/autostart when that is unset or not absolute.
+    static QString Directory();
+    QString FilePath() const;
+
+    bool Exists() const;
+    // Writes the entry, creating the folder when missing; replaces the file in one step.
+    bool Create() const;
+    // Deletes the entry; true when it is gone afterwards (also when it was never there).
+    bool Remove() const;
+    // Makes the file system follow the switch: kOn creates the entry when it is missing (an
+    // existing one is left untouched), anything else removes it. True when the entry now matches
+    // `state`.
+    bool Apply(int state) const;
+
+    // The entry's text.
+    QByteArray Contents() const;
+
+  private:
+    QString executablePath_;
+};
