@@ -1,18 +1,103 @@
-// The model of a bridged unit: a power supply whose PMBus port is reached through the USB-I2C bridge
-// chip at the other end of the inherited channel.
+// The model of a bridged unit: a power supply whose PMBus port is reached through the USB-I2C
+// bridge chip at the other end of the inherited channel. Poll reads the whole unit once (identity,
+// ratings, temperatures, fan, bulk telemetry, input frequency), checks every reply's packet error
+// code, and then carries out the user's pending fan choice.
+//
+// Readings are atomics and texts are guarded: the poll worker writes them while the paint reads.
 #pragma once
 
+#include <QString>
+#include <array>
 #include <atomic>
+#include <cstdint>
+#include <optional>
+#include <span>
 
+#include "units/BridgedUnitProtocol.h"
 #include "units/Device.h"
+#include "units/GuardedText.h"
 
 class DeviceHID : public Device {
-public:
+  public:
+    // Which centre gauge shows what on this kind.
+    enum Gauge { kFanGauge = 0, kPowerGauge = 1, kTemperatureGauge = 2 };
+    // fanRequest values.
+    enum FanRequest { kFanNothingToSend = 0, kFanSendAutomatic = 1, kFanSendCustomDuty = 2 };
+    // fanMode values.
+    enum FanMode { kFanModeAutomatic = 1, kFanModeCustom = 2 };
+
+    static constexpr float kFanFullScaleRpm = 2000.0f;
+    static constexpr float kTemperatureFullScale = 135.0f;
+    static constexpr float kOutputPowerFullScale = 1250.0f;  // the scale before any rating is known
+    static constexpr int kInitialOutputPowerShown = 1250;
+
+    using ReadBuffer = std::array<std::uint8_t, bridged::kReadLength>;
+
     DeviceHID(HidTransport& transport, Pacer& pacer);
 
+    // In slot order; DrawBackground is Device's.
+    void DrawGauges() override;
+    void DrawConnected() override;
+    void DrawDisconnected() override;
+    void DrawDashboard(int pointerX, int pointerY) override;
+    void Layout() override;
+    void Poll() override;
+    void ResetReadings() override;
+
+    // The model name for a rated output power (exact comparison; unknown ratings read "ZR4PA").
+    static QString ModelNameFor(float ratedOutputPower);
+    // Serial text: letters, digits, space, '_' and '-' are kept, every other byte is dropped.
+    static QString SerialTextFrom(std::span<const std::uint8_t> bytes);
+    // Firmware version text from an MFR_REVISION reply, e.g. "QX-1.02-1.003".
+    static QString FirmwareVersionTextFrom(const ReadBuffer& reply);
+
+    // Readings (poll worker writes, paint reads).
+    std::atomic<float> acInputVoltage{0.0f};
+    std::atomic<float> acInputCurrent{0.0f};
+    std::atomic<float> acInputPower{0.0f};
+    std::atomic<float> ratedOutputPower{0.0f};
+    std::atomic<float> ratedInputCurrent{0.0f};
+    std::atomic<float> ratedOutputCurrent{0.0f};
+    std::atomic<float> acFrequency{0.0f};
+    GuardedText serialText;
+    GuardedText firmwareVersionText;
+    GuardedText modelName;
+    std::array<std::atomic<float>, bridged::kRailCount> railVoltage{};  // +12V, +5V, +3.3V, +5Vsb
+    std::array<std::atomic<float>, bridged::kRailCount> railCurrent{};
+    std::array<std::atomic<float>, bridged::kRailCount> railPower{};
+    std::atomic<float> outputPower{0.0f};
+    std::atomic<float> efficiency{0.0f};
+    std::atomic<float> hvSideTemperature{0.0f};
+    std::atomic<float> lvSideTemperature{0.0f};
+    std::atomic<int> outputPowerShown{kInitialOutputPowerShown};
+
     // Fan control: the UI writes the request, the next poll carries it out.
-    std::atomic<int> fanDuty{20};    // custom duty, percent, 20..100
-    std::atomic<int> fanRequest{1};  // 0 nothing to send, 1 automatic, 2 the custom duty
-    int fanMode = 1;                 // 1 automatic, 2 custom
-    int startWithSystem = 2;         // 2 on, 1 off
+    std::atomic<int> fanDuty{20};                    // custom duty, percent, 20..100
+    std::atomic<int> fanRequest{kFanSendAutomatic};  // what the next poll sends
+    int fanMode = kFanModeAutomatic;                 // the user's choice (UI thread)
+    int startWithSystem = 2;                         // 2 on, 1 off
+
+  private:
+    enum class ReadOutcome { kGood, kBadPec, kFailed };
+    enum class OnFailure { kKeepBridge, kResetBridge };
+
+    // One PMBus read (command write, then 32 bytes) into the read buffer.
+    bool Transact(std::uint8_t command);
+    // The PEC over the address bytes, the command and the first `checkedLength` reply bytes.
+    ReadOutcome CheckPec(std::uint8_t command, int checkedLength) const;
+    // A read whose PEC sits right after a fixed number of reply bytes.
+    ReadOutcome ReadChecked(std::uint8_t command, int checkedLength);
+    // A block read: byte count, text, PEC; a count that puts the PEC past the bytes read fails it.
+    ReadOutcome ReadBlock(std::uint8_t command);
+    // A LINEAR11 word: its value, 0 when the PEC is bad, nothing when the read failed.
+    std::optional<float> PollWord(std::uint8_t command, OnFailure onFailure);
+
+    void PollSerial();
+    void PollRevision();
+    void SendManufacturerRequest(std::span<const std::uint8_t> request);
+    void PollBulk();
+    void PollStatus();
+    void SendFanCommand();
+
+    ReadBuffer readBuffer_{};  // reused by every step; a failed read leaves it as it was
 };
