@@ -1,10 +1,14 @@
 #include "sim/SimScenario.h"
 
+#include "sim/SimBridgedUnit.h"
 #include "sim/SimDirectUnit.h"
 
 std::shared_ptr<SimUnit> MakeSimulatedUnit(std::string_view kind) {
     if (kind == "direct") {
         return std::make_shared<SimDirectUnit>();
+    }
+    if (kind == "bridged") {
+        return SimBridgedUnit().bridge;  // the bridge keeps its bus, and the bus the supply
     }
     return nullptr;
 }
