@@ -1,0 +1,218 @@
+#include "app/AssetLoader.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QResource>
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "units/Device.h"
+#include "units/DeviceHID.h"
+
+static void InitAssetResources() {
+    Q_INIT_RESOURCE(vantorix_assets);
+}
+
+namespace assets {
+
+namespace {
+
+// One load of the start-up order: which picture, into which field.
+struct Job {
+    int id;
+    QImage* field;
+    ResourceBytes resource;
+    QImage image;
+};
+
+void Fail(const LoadHooks& hooks, const QString& message) {
+    if (hooks.message) {
+        hooks.message(message);
+    }
+    if (hooks.endWindow) {
+        hooks.endWindow();
+    }
+}
+
+const QImage* OrNull(const QImage& image) {
+    return image.isNull() ? nullptr : &image;
+}
+
+// The bridged unit's own picture fields, where the model has them.
+template <typename Model>
+void LendBridgedPictures(Model& model, const PictureSet& p) {
+    if constexpr (requires { model.connectedImage; }) {
+        model.connectedImage = OrNull(p.connected);
+        model.disconnectedImage = OrNull(p.disconnected);
+        model.panelFrameImage = OrNull(p.panelFrame);
+    }
+    if constexpr (requires { model.updateButtonImage; }) {
+        model.updateButtonImage = OrNull(p.updateButton);
+        model.updateButtonHoverImage = OrNull(p.updateButtonHover);
+        model.toggleOffImage = OrNull(p.toggleOff);
+        model.toggleOnImage = OrNull(p.toggleOn);
+    }
+}
+
+}  // namespace
+
+void EnsureResources() {
+    static const bool done = [] {
+        InitAssetResources();
+        return true;
+    }();
+    (void)done;
+}
+
+QString ResourcePath(int id) {
+    return QStringLiteral(":/png/%1.png").arg(id);
+}
+
+ResourceBytes EmbeddedPng(int id) {
+    EnsureResources();
+    const QResource resource(ResourcePath(id));
+    if (!resource.isValid()) {
+        return {ResourceState::kMissing, {}};
+    }
+    if (resource.size() == 0) {
+        return {ResourceState::kEmpty, {}};
+    }
+    if (resource.data() == nullptr) {
+        return {ResourceState::kNotLoadable, {}};
+    }
+    if (resource.compressionAlgorithm() != QResource::NoCompression) {
+        QByteArray bytes = resource.uncompressedData();
+        if (bytes.isEmpty()) {
+            return {ResourceState::kNotLockable, {}};
+        }
+        return {ResourceState::kFound, bytes};
+    }
+    // The resource lives in the executable for the life of the process: no copy.
+    return {ResourceState::kFound,
+            QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                    static_cast<qsizetype>(resource.size()))};
+}
+
+QString FailureMessage(ResourceState state) {
+    switch (state) {
+        case ResourceState::kMissing:
+            return QStringLiteral("找不到PNG资源!");
+        case ResourceState::kEmpty:
+            return QStringLiteral("资源大小为0!");
+        case ResourceState::kNotLoadable:
+            return QStringLiteral("加载资源失败!");
+        case ResourceState::kNotLockable:
+            return QStringLiteral("锁定资源失败!");
+        case ResourceState::kFound:
+        default:
+            return {};
+    }
+}
+
+QImage DecodePng(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    QImage image;
+    if (!reader.read(&image)) {
+        return {};
+    }
+    // In place for 32-bit images: premultiplied pixels are what the painter blends fastest.
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return image;
+}
+
+QImage LoadImage(int id, const LoadHooks& hooks, const ResourceLookup& lookup) {
+    const ResourceBytes resource = lookup(id);
+    if (resource.state != ResourceState::kFound) {
+        Fail(hooks, FailureMessage(resource.state));
+        return {};
+    }
+    QImage image = DecodePng(resource.bytes);
+    if (image.isNull()) {
+        Fail(hooks, QString::fromUtf8(kDecodeFailed));
+    }
+    return image;
+}
+
+void LoadAllImages(PictureSet& direct, PictureSet& bridged, const LoadHooks& hooks,
+                   const ResourceLookup& lookup) {
+    std::vector<Job> jobs = {
+        {kDirectBackground, &direct.background, {}, {}},
+        {kHomeBackground, &bridged.background, {}, {}},
+        {kPanelHover, &direct.panelHover, {}, {}},
+        {kRingHover, &direct.ringHover, {}, {}},
+        {kCloseHover, &direct.closeHover, {}, {}},
+        {kMaximizeHover, &direct.maximizeHover, {}, {}},
+        {kMinimizeHover, &direct.minimizeHover, {}, {}},
+        {kWideStripHover, &direct.stripHover, {}, {}},
+        {kCloseHover, &bridged.closeHover, {}, {}},
+        {kMaximizeHover, &bridged.maximizeHover, {}, {}},
+        {kMinimizeHover, &bridged.minimizeHover, {}, {}},
+        {kConnected, &bridged.connected, {}, {}},
+        {kDisconnected, &bridged.disconnected, {}, {}},
+        {kUpdateButton, &bridged.updateButton, {}, {}},
+        {kUpdateButtonHover, &bridged.updateButtonHover, {}, {}},
+        {kToggleOff, &bridged.toggleOff, {}, {}},
+        {kToggleOn, &bridged.toggleOn, {}, {}},
+        {kStripHover, &bridged.stripHover, {}, {}},
+        {kPanelFrame, &bridged.panelFrame, {}, {}},
+    };
+    for (Job& job : jobs) {
+        job.resource = lookup(job.id);
+    }
+
+    // Largest first, so the two big backgrounds start at once on separate cores.
+    std::vector<Job*> order;
+    for (Job& job : jobs) {
+        if (job.resource.state == ResourceState::kFound) {
+            order.push_back(&job);
+        }
+    }
+    std::stable_sort(order.begin(), order.end(), [](const Job* a, const Job* b) {
+        return a->resource.bytes.size() > b->resource.bytes.size();
+    });
+    std::atomic<std::size_t> next{0};
+    auto worker = [&] {
+        for (std::size_t i = next++; i < order.size(); i = next++) {
+            order[i]->image = DecodePng(order[i]->resource.bytes);
+        }
+    };
+    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    std::vector<std::thread> threads;
+    for (unsigned t = 1; t < std::min<unsigned>(cores, 4u); ++t) {
+        threads.emplace_back(worker);
+    }
+    worker();
+    for (std::thread& t : threads) {
+        t.join();
+    }
+
+    for (Job& job : jobs) {
+        if (job.resource.state != ResourceState::kFound) {
+            Fail(hooks, FailureMessage(job.resource.state));
+        } else if (job.image.isNull()) {
+            Fail(hooks, QString::fromUtf8(kDecodeFailed));
+        } else {
+            *job.field = std::move(job.image);  // a failed load keeps what the field had
+        }
+    }
+}
+
+void LendPictures(Device& device, const PictureSet& pictures) {
+    device.SetBackgroundImage(OrNull(pictures.background));
+    device.panelHoverImage = OrNull(pictures.panelHover);
+    device.ringHoverImage = OrNull(pictures.ringHover);
+    device.closeHoverImage = OrNull(pictures.closeHover);
+    device.maximizeHoverImage = OrNull(pictures.maximizeHover);
+    device.minimizeHoverImage = OrNull(pictures.minimizeHover);
+    device.stripHoverImage = OrNull(pictures.stripHover);
+    if (auto* bridged = dynamic_cast<DeviceHID*>(&device)) {
+        LendBridgedPictures(*bridged, pictures);
+    }
+}
+
+}  // namespace assets
