@@ -13,7 +13,7 @@
 
 #include "app/AppText.h"
 #include "app/CAboutDlg.h"
-#include "app/UnitProbe.h"
+#include "platform/HotplugSource.h"
 
 namespace {
 
@@ -37,6 +37,7 @@ CMFCVANTORIXDlg::CMFCVANTORIXDlg(HidTransport& transport, Pacer& pacer, QWidget*
       directUnit_(transport, pacer),
       bridgedUnit_(transport, pacer),
       pacer_(pacer),
+      selection_(directUnit_, bridgedUnit_, connected_, currentDevice_),
       pollWorker_(connected_, upgradeRunning_, currentDevice_, pacer) {
     setWindowTitle(apptext::Title());
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -86,12 +87,9 @@ bool CMFCVANTORIXDlg::OnInitDialog() {
     CreateFonts();
     EquipFonts(*currentDevice_.load());
 
-    const ProbeResult probe = StartupProbe(directUnit_, bridgedUnit_);
-    connected_ = probe.connected;
-    currentDevice_ = probe.current;
+    const ProbeResult probe = selection_.StartupProbe();
+    SetUpCurrentDevice();
     Device& device = *currentDevice_.load();
-    device.Setup(&composition_, dpiScale_, clientWidth_, clientHeight_);
-    EquipFonts(device);
 
     pollWorker_.Start();  // the first poll runs while the window is still coming up
     device.Setup(&composition_, dpiScale_, clientWidth_, clientHeight_);
@@ -100,6 +98,43 @@ bool CMFCVANTORIXDlg::OnInitDialog() {
     redrawTimer_.start();
     NoteLinkAccess(probe.accessDenied);
     return true;
+}
+
+void CMFCVANTORIXDlg::SetHotplugSource(HotplugSource* source) {
+    selection_.SetNodeOf([source](const std::string& path) { return source->UnitNodeOf(path); });
+    connect(source, &HotplugSource::Arrival, this, &CMFCVANTORIXDlg::OnDeviceArrival);
+    connect(source, &HotplugSource::SerialPortRemoved, this,
+            &CMFCVANTORIXDlg::OnSerialPortRemoved);
+    connect(source, &HotplugSource::UnitNodeRemoved, this, &CMFCVANTORIXDlg::OnUnitNodeRemoved);
+}
+
+bool CMFCVANTORIXDlg::OnDeviceArrival() {
+    if (!selection_.OnArrival()) {
+        return false;
+    }
+    update();
+    Device& device = *currentDevice_.load();
+    device.Setup(&composition_, dpiScale_, clientWidth_, clientHeight_);
+    RenderBackground();
+    EquipFonts(device);
+    NoteLinkAccess(connected_.load() == 0 && selection_.AccessDenied());
+    return true;
+}
+
+void CMFCVANTORIXDlg::OnSerialPortRemoved(const QString& portName) {
+    selection_.OnSerialPortRemoved(portName);
+    update();
+}
+
+void CMFCVANTORIXDlg::OnUnitNodeRemoved(const QString& node) {
+    selection_.OnUnitNodeRemoved(node);
+    update();
+}
+
+void CMFCVANTORIXDlg::SetUpCurrentDevice() {
+    Device& device = *currentDevice_.load();
+    device.Setup(&composition_, dpiScale_, clientWidth_, clientHeight_);
+    EquipFonts(device);
 }
 
 void CMFCVANTORIXDlg::OnUpgradeCommand() {

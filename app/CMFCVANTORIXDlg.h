@@ -11,10 +11,12 @@
 #include <memory>
 
 #include "app/PollWorker.h"
+#include "app/UnitSelection.h"
 #include "render/Rect.h"
 #include "units/Device.h"
 #include "units/DeviceHID.h"
 
+class HotplugSource;
 class QLineEdit;
 
 class CMFCVANTORIXDlg : public QDialog {
@@ -37,6 +39,14 @@ public:
 
     // Where link set-up warnings go; a message box unless a test replaces it.
     void SetWarningSink(std::function<void(const QString&)> sink) { warn_ = std::move(sink); }
+    // Follows units coming and going; the source must outlive the window.
+    void SetHotplugSource(HotplugSource* source);
+
+    // Hot-plug handling: some device arrived (false when ignored because a unit is connected), a
+    // serial port or a unit's USB device went away.
+    bool OnDeviceArrival();
+    void OnSerialPortRemoved(const QString& portName);
+    void OnUnitNodeRemoved(const QString& node);
 
     Device& directUnit() { return directUnit_; }
     DeviceHID& bridgedUnit() { return bridgedUnit_; }
@@ -65,6 +75,7 @@ private:
     void CreateBuffers();
     void CreateFonts();
     void EquipFonts(Device& device);
+    void SetUpCurrentDevice();
     void RenderBackground();
     void NoteLinkAccess(bool accessDenied);
 
@@ -89,6 +100,7 @@ private:
     std::atomic<int> upgradeRunning_{0};
 
     Pacer& pacer_;
+    UnitSelection selection_;
     PollWorker pollWorker_;  // after the models: it stops before they go away
     QTimer redrawTimer_;
     QLineEdit* pointerEcho_ = nullptr;  // hidden, disabled: holds the pointer coordinates

@@ -14,6 +14,7 @@ int CVANTORIXApp::Run() {
     }
     SleepingPacer pacer;
     CMFCVANTORIXDlg window(*link.transport, pacer);
+    window.SetHotplugSource(link.hotplug.get());
     window.OnInitDialog();
     window.exec();
     return 0;

@@ -1,5 +1,5 @@
-// Chooses the HID backend: the real one, or the simulated bus when VANTORIX_SIMULATE lists the unit
-// kinds to simulate (comma-separated: "direct", "bridged").
+// Chooses the HID backend and the hot-plug source that goes with it: the real ones, or the
+// simulated bus when VANTORIX_SIMULATE lists the unit kinds to simulate ("direct", "bridged").
 #pragma once
 
 #include <memory>
@@ -7,14 +7,16 @@
 #include <vector>
 
 #include "link/HidTransport.h"
+#include "platform/HotplugSource.h"
 
 class SimTransport;
 
 struct LinkChoice {
     std::unique_ptr<HidTransport> transport;
     SimTransport* simulated = nullptr;  // the simulated bus, when chosen
+    std::unique_ptr<HotplugSource> hotplug;
     std::vector<std::string> unknownKinds;
 };
 
-// `simulate` is the variable's value, or null when unset.
+// `simulate` is the variable's value, or null when unset. Call on the UI thread.
 LinkChoice ChooseTransport(const char* simulate);

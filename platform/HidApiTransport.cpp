@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
 
 namespace {
 
@@ -29,18 +30,30 @@ private:
     hid_device* device_;
 };
 
-// The libusb backend names an interface "bus:address:interface" in hex; the matching usbfs node
-// tells whether the system would let us in.
-bool AccessDenied(const std::string& path) {
+// The libusb backend names an interface after its sysfs node, "1-1.4:1.2" (bus-ports, then
+// configuration.interface). The USB device part leads to the usbfs node whose permissions decide
+// whether the system would let us in.
+std::string UsbfsNodeOf(const std::string& path) {
+    const std::string device = path.substr(0, path.find(':'));
+    if (device.empty() || device.find('/') != std::string::npos) {
+        return {};
+    }
+    const std::string sysfs = "/sys/bus/usb/devices/" + device + "/";
     unsigned bus = 0;
     unsigned address = 0;
-    unsigned interface = 0;
-    if (std::sscanf(path.c_str(), "%x:%x:%x", &bus, &address, &interface) != 3) {
-        return false;
+    std::ifstream busFile(sysfs + "busnum");
+    std::ifstream addressFile(sysfs + "devnum");
+    if (!(busFile >> bus) || !(addressFile >> address)) {
+        return {};
     }
     char node[64];
     std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", bus, address);
-    return ::access(node, R_OK | W_OK) != 0 && errno == EACCES;
+    return node;
+}
+
+bool AccessDenied(const std::string& path) {
+    const std::string node = UsbfsNodeOf(path);
+    return !node.empty() && ::access(node.c_str(), R_OK | W_OK) != 0 && errno == EACCES;
 }
 
 }  // namespace

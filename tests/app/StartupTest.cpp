@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "app/CMFCVANTORIXDlg.h"
-#include "app/UnitProbe.h"
+#include "app/UnitSelection.h"
 #include "link/Mcp2221Protocol.h"
 #include "sim/SimDirectUnit.h"
 #include "support/ScriptedUnit.h"
@@ -44,7 +44,12 @@ TEST(StartupProbe, DirectWinsThenBridgedElseBridgedDisconnected) {
         }
         Device directUnit(sim.bus, sim.pacer);
         DeviceHID bridgedUnit(sim.bus, sim.pacer);
-        const ProbeResult result = StartupProbe(directUnit, bridgedUnit);
+        std::atomic<int> connected{0};
+        std::atomic<Device*> current{nullptr};
+        UnitSelection selection(directUnit, bridgedUnit, connected, current);
+        const ProbeResult result = selection.StartupProbe();
+        EXPECT_EQ(current.load(), result.current);
+        EXPECT_EQ(connected.load(), result.connected);
         EXPECT_EQ(result.current == &directUnit, c.directCurrent);
         EXPECT_EQ(result.current == &bridgedUnit, !c.directCurrent);
         EXPECT_EQ(result.connected, c.connected);
@@ -59,7 +64,10 @@ TEST(StartupProbe, ReportsAUnitThatTheSystemWillNotOpen) {
     sim.bus.SetOpenFailure(path, HidStatus::kAccessDenied);
     Device directUnit(sim.bus, sim.pacer);
     DeviceHID bridgedUnit(sim.bus, sim.pacer);
-    const ProbeResult result = StartupProbe(directUnit, bridgedUnit);
+    std::atomic<int> connected{0};
+    std::atomic<Device*> current{nullptr};
+    UnitSelection selection(directUnit, bridgedUnit, connected, current);
+    const ProbeResult result = selection.StartupProbe();
     EXPECT_EQ(result.connected, 0);
     EXPECT_TRUE(result.accessDenied);
 }

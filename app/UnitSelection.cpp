@@ -1,0 +1,100 @@
+#include "app/UnitSelection.h"
+
+#include "link/Mcp2221Protocol.h"
+#include "units/DeviceHID.h"
+#include "units/DirectUnitProtocol.h"
+
+namespace {
+
+constexpr int kFanModeAutomatic = 1;
+constexpr int kFanRequestAutomatic = 1;
+constexpr int kFanRequestCustom = 2;
+
+bool OpenDirect(CCUsbHid& channel) { return channel.Open(direct::kVendorId, direct::kProductId); }
+bool OpenBridged(CCUsbHid& channel) {
+    return channel.Open(mcp2221::kVendorId, mcp2221::kProductId);
+}
+
+}  // namespace
+
+UnitSelection::UnitSelection(Device& directUnit, DeviceHID& bridgedUnit,
+                             std::atomic<int>& connected, std::atomic<Device*>& current)
+    : directUnit_(directUnit), bridgedUnit_(bridgedUnit), connected_(connected), current_(current) {}
+
+ProbeResult UnitSelection::StartupProbe() {
+    accessDenied_ = false;
+    connected_ = 0;
+    if (OpenDirect(directUnit_.hid) && OpenOwn(directUnit_)) {
+        current_ = &directUnit_;
+        connected_ = 1;
+    } else {
+        NoteOpenFailure(directUnit_);
+        current_ = &bridgedUnit_;
+        if (OpenBridged(bridgedUnit_.hid) && OpenOwn(bridgedUnit_)) {
+            connected_ = 1;
+        } else {
+            NoteOpenFailure(bridgedUnit_);
+        }
+    }
+    return {current_.load(), connected_.load(), connected_.load() == 0 && accessDenied_};
+}
+
+bool UnitSelection::OnArrival() {
+    if (connected_.load() == 1) {
+        return false;
+    }
+    accessDenied_ = false;
+    Device& probing = *current_.load();
+    if (OpenDirect(probing.hid)) {
+        if (&probing != &directUnit_) {
+            // A USB interface takes one claim at a time: the probe lets go so the unit's own
+            // model can open it.
+            probing.hid.Close();
+        }
+        current_ = &directUnit_;
+        connected_ = OpenDirect(directUnit_.hid) && OpenOwn(directUnit_) ? 1 : 0;
+        if (connected_.load() == 0) {
+            NoteOpenFailure(directUnit_);
+        }
+        return true;
+    }
+    NoteOpenFailure(probing);
+    if (OpenBridged(probing.hid)) {
+        if (&probing != &bridgedUnit_) {
+            probing.hid.Close();
+        }
+        current_ = &bridgedUnit_;
+        if (OpenBridged(bridgedUnit_.hid) && OpenOwn(bridgedUnit_)) {
+            // The unit that just arrived gets the user's fan choice again.
+            bridgedUnit_.fanRequest =
+                bridgedUnit_.fanMode == kFanModeAutomatic ? kFanRequestAutomatic : kFanRequestCustom;
+            connected_ = 1;
+        } else {
+            NoteOpenFailure(bridgedUnit_);
+            connected_ = 0;
+        }
+        return true;
+    }
+    NoteOpenFailure(probing);
+    return true;
+}
+
+void UnitSelection::OnSerialPortRemoved(const QString&) { connected_ = 0; }
+
+void UnitSelection::OnUnitNodeRemoved(const QString& node) {
+    if (!node.isEmpty() && node == shownNode_) {
+        connected_ = 0;
+    }
+}
+
+bool UnitSelection::OpenOwn(Device& model) {
+    if (!model.hid.IsOpen()) {
+        return false;
+    }
+    shownNode_ = nodeOf_ ? nodeOf_(model.hid.DevicePath()) : QString();
+    return true;
+}
+
+void UnitSelection::NoteOpenFailure(const Device& model) {
+    accessDenied_ = accessDenied_ || model.hid.LastError() == HidStatus::kAccessDenied;
+}
