@@ -21,12 +21,7 @@ const QColor kFailedPictureFill(0xC8, 0xC8, 0xC8);
 
 Device::Device(HidTransport& transport, Pacer& pacer) : hid(transport, pacer) {}
 
-// The direct unit's dashboard drawing and layout are not built yet: these draw nothing.
-void Device::DrawGauges() {}
-void Device::DrawConnected() {}
-void Device::DrawDisconnected() {}
-void Device::DrawDashboard(int, int) {}
-void Device::Layout() {}
+// Drawing and Layout live with the dashboard, in render/DirectDashboard.cpp.
 
 void Device::DrawBackground(QPainter& painter, const Rect& client, const Rect& area) {
     const QRect target(area.left, area.top, area.Width(), area.Height());
@@ -50,6 +45,9 @@ void Device::DrawBackground(QPainter& painter, const Rect& client, const Rect& a
 }
 
 void Device::Poll() {
+    if (clearRequest.exchange(false)) {
+        decoder.SendClear(hid);
+    }
     const auto request = direct::Request(direct::kCmdRead);
     hid.Write(request.data(), direct::kRequestSize);  // a refused write leaves the old reply
     const CCUsbHid::Reply reply = hid.ReadReply();

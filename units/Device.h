@@ -44,6 +44,10 @@ public:
     bool SetBackgroundImage(const QImage* image);  // a null image is refused
     void Setup(QImage* context, double scale, float width, float height);
 
+    // The smoothed angle of a centre gauge, in gaugeTarget order, shared by every object of this
+    // kind; the bridged unit keeps its own set.
+    static float DisplayAngle(int gauge);
+
     // Pictures and fonts, lent by the window.
     const QImage* backgroundImage = nullptr;
     const QImage* panelHoverImage = nullptr;
@@ -92,4 +96,7 @@ public:
 
     CCDataProcessing decoder;
     std::atomic<int> outputPowerEstimate{1050};
+    // Set by the UI (the clear button); the next poll asks the unit to zero its energy counter,
+    // so the UI thread never talks to the unit itself.
+    std::atomic<bool> clearRequest{false};
 };

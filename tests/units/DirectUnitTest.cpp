@@ -168,4 +168,16 @@ TEST_F(DirectUnitTest, ClearZeroesTheUnitsEnergyCounter) {
     EXPECT_LT(device.energy, 0.001f);
 }
 
+TEST_F(DirectUnitTest, ClearRequestIsCarriedOutByTheNextPollOnly) {
+    device.Poll();
+    ASSERT_GT(device.energy, 0.0f);
+    device.clearRequest = true;
+    device.Poll();
+    EXPECT_LT(device.energy, 0.001f);
+    EXPECT_FALSE(device.clearRequest);
+    const double afterClear = unit->Current().energy;
+    device.Poll();
+    EXPECT_GT(unit->Current().energy, afterClear) << "counting again: the clear was sent once";
+}
+
 }  // namespace
