@@ -214,7 +214,7 @@ void DeviceHID::PollBulk() {
         acInputVoltage = Linear11At(readBuffer_, L::kAcInputVoltage);
         acInputCurrent = Linear11At(readBuffer_, L::kAcInputCurrent);
         float sum = 0.0f;
-        for (int rail = 0; rail < kRailCount; ++rail) {
+        for (int rail = 0; rail < bridged::kRailCount; ++rail) {
             const int v = L::RailVoltage(rail);
             const float volts = DecodeLinear16(readBuffer_[v], readBuffer_[v + 1], kVoutMode);
             const float amps = Linear11At(readBuffer_, L::RailCurrent(rail));
@@ -231,7 +231,7 @@ void DeviceHID::PollBulk() {
         acInputVoltage = 0.0f;
         acInputCurrent = 0.0f;
         acInputPower = 0.0f;
-        for (int rail = 0; rail < kRailCount; ++rail) {
+        for (int rail = 0; rail < bridged::kRailCount; ++rail) {
             railVoltage[rail] = 0.0f;
             railCurrent[rail] = 0.0f;
             railPower[rail] = 0.0f;
@@ -292,7 +292,7 @@ void DeviceHID::ResetReadings() {
     acInputVoltage = 0.0f;
     acInputCurrent = 0.0f;
     acInputPower = 0.0f;
-    for (int rail = 0; rail < kRailCount; ++rail) {
+    for (int rail = 0; rail < bridged::kRailCount; ++rail) {
         railVoltage[rail] = 0.0f;
         railCurrent[rail] = 0.0f;
         railPower[rail] = 0.0f;
