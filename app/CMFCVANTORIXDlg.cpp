@@ -8,27 +8,36 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 #include <QShortcut>
 #include <cmath>
 
 #include "app/AppText.h"
 #include "app/CAboutDlg.h"
+#include "app/WindowChrome.h"
+#include "render/FramePainter.h"
+#include "render/Primitives.h"
+#include "platform/AutostartEntry.h"
 #include "platform/HotplugSource.h"
+#include "platform/WebLink.h"
+#include "render/DesignSpace.h"
 
 namespace {
 
-// Font sizes are in tenths of a point, from a base that follows the client height.
-constexpr float kFontBaseAtDesignHeight = 138.0f;
-constexpr double kSmallFontRatio = 0.636;
-constexpr double kLargeFontRatio = 1.273;
-constexpr double kMediumFontRatio = 0.85;
-constexpr double kTenthsPerInch = 720.0;
-const char* const kFontFamily = "Source Han Sans SC";
-const char* const kFontStyle = "Heavy";
-
-const QColor kEmptyBackground(0x0A, 0x0E, 0x1A);
-
 constexpr std::chrono::milliseconds kShutdownSettle{5};
+
+// Design-space places of the direct unit's own controls in its background picture.
+constexpr Rect kDirectClearButton{1012, 118, 1072, 142};
+constexpr Rect kDirectWebLink{900, 690, 1230, 714};
+const char* const kMakerSite = "https://www.vantorix.com/";
+
+constexpr int kHomePage = 0;
+constexpr int kSettingsPage = 1;
+constexpr int kKnobGrab = 16;  // client pixels to each side of the knob
+constexpr int kDragging = 1;
+constexpr int kIdle = 2;
+constexpr int kHoverOn = 2;
+constexpr int kHoverOff = 1;
 
 }  // namespace
 
@@ -45,6 +54,8 @@ CMFCVANTORIXDlg::CMFCVANTORIXDlg(HidTransport& transport, Pacer& pacer, QWidget*
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
+    assets::EnsureResources();
+    setWindowIcon(QIcon(assets::ResourcePath(assets::kAppIcon)));
 
     pointerEcho_ = new QLineEdit(this);
     pointerEcho_->setEnabled(false);
@@ -65,8 +76,16 @@ CMFCVANTORIXDlg::CMFCVANTORIXDlg(HidTransport& transport, Pacer& pacer, QWidget*
         resize(size);
     }
 
+    ownWebLink_ = std::make_unique<DesktopWebLink>();
+    webLink_ = ownWebLink_.get();
+    ownAutostart_ = std::make_unique<AutostartEntry>(QCoreApplication::applicationFilePath());
+    autostart_ = ownAutostart_.get();
+
     redrawTimer_.setInterval(kRedrawPeriodMs);
-    connect(&redrawTimer_, &QTimer::timeout, this, [this] { update(); });
+    connect(&redrawTimer_, &QTimer::timeout, this, [this] {
+        TakeDecodedPage();
+        update();
+    });
 }
 
 CMFCVANTORIXDlg::~CMFCVANTORIXDlg() {
@@ -81,10 +100,19 @@ bool CMFCVANTORIXDlg::OnInitDialog() {
     auto* upgrade = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(upgrade, &QShortcut::activated, this, &CMFCVANTORIXDlg::OnUpgradeCommand);
 
+    const assets::LoadHooks hooks{[this](const QString& m) { Warn(m); },
+                                  [this] { endRequested_ = true; }};
+    assets::LoadAllImages(directPictures_, bridgedPictures_, hooks);
+    assets::LendPictures(directUnit_, directPictures_);
+    assets::LendPictures(bridgedUnit_, bridgedPictures_);
+
     ReadClientSize();
     currentDevice_ = &bridgedUnit_;
     CreateBuffers();
-    CreateFonts();
+    const auto sink = [this](const QString& m) { Warn(m); };
+    fonts::RegisterEmbeddedFont(sink);
+    fonts::CreateFonts(fonts_, fonts::kStartSizes, dpiScale_ * kBaseDpi);
+    fonts::CheckFace(fonts_.main, sink);
     EquipFonts(*currentDevice_.load());
 
     const ProbeResult probe = selection_.StartupProbe();
@@ -96,6 +124,7 @@ bool CMFCVANTORIXDlg::OnInitDialog() {
     initialised_ = 1;
     RenderBackground();
     redrawTimer_.start();
+    bridgedUnit_.startWithSystem = autostart_->Exists() ? AutostartEntry::kOn : AutostartEntry::kOff;
     NoteLinkAccess(probe.accessDenied);
     return true;
 }
@@ -162,12 +191,16 @@ void CMFCVANTORIXDlg::paintEvent(QPaintEvent* event) {
         compose.setCompositionMode(QPainter::CompositionMode_Source);
         compose.drawImage(clip.topLeft(), background_, clip);
     }
-    Device& device = *currentDevice_.load();
-    device.DrawDashboard(lastPointerX_, lastPointerY_);
-    if (connected_.load() == 1) {
-        device.DrawConnected();
-    } else {
-        device.DrawDisconnected();
+    {
+        // One painter for the whole frame; each drawing routine saves and restores its settings.
+        FramePainter frame(&composition_);
+        Device& device = *currentDevice_.load();
+        device.DrawDashboard(lastPointerX_, lastPointerY_);
+        if (connected_.load() == 1) {
+            device.DrawConnected();
+        } else {
+            device.DrawDisconnected();
+        }
     }
     QPainter window(this);
     window.setCompositionMode(QPainter::CompositionMode_Source);
@@ -189,7 +222,8 @@ void CMFCVANTORIXDlg::resizeEvent(QResizeEvent* event) {
     Device& device = *currentDevice_.load();
     device.SetClientSize(clientWidth_, clientHeight_);
     device.SetDpiScale(dpiScale_);
-    CreateFonts();
+    fonts::CreateFonts(fonts_, fonts::SizesForClient(clientHeight_, dpiScale_),
+                       dpiScale_ * kBaseDpi);
     EquipFonts(device);
     CreateBuffers();
     device.SetDrawContext(&composition_);  // the buffer was replaced
@@ -212,11 +246,161 @@ void CMFCVANTORIXDlg::keyPressEvent(QKeyEvent* event) {
     }
 }
 
+void CMFCVANTORIXDlg::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QDialog::mousePressEvent(event);
+        return;
+    }
+    const QPoint at = event->position().toPoint();
+    // The frameless window is moved by its strips and resized from its top edge.
+    switch (chrome::HitTest(at.x(), at.y(), width(), height())) {
+        case chrome::Strip::kDrag:
+            windowHandle()->startSystemMove();
+            return;
+        case chrome::Strip::kTopSizing:
+            windowHandle()->startSystemResize(Qt::TopEdge);
+            return;
+        case chrome::Strip::kNone:
+            break;
+    }
+    Device& device = *currentDevice_.load();
+    if (PressWindowButtons(device, at.x(), at.y())) {
+        return;
+    }
+    if (device.hasPages != 1) {
+        if (&device == &directUnit_) {
+            PressDirectUnit(at.x(), at.y());
+        }
+        return;
+    }
+    if (PressPageButtons(device, at.x(), at.y())) {
+        return;
+    }
+    if (&device == &bridgedUnit_ && device.currentPage == kSettingsPage) {
+        PressSettingsPage(at.x(), at.y());
+    }
+}
+
+bool CMFCVANTORIXDlg::PressWindowButtons(const Device& device, int x, int y) {
+    if (device.maximizeButton.Contains(x, y)) {
+        isMaximized() ? showNormal() : showMaximized();
+    } else if (device.minimizeButton.Contains(x, y)) {
+        showMinimized();
+    } else if (device.closeButton.Contains(x, y)) {
+        reject();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool CMFCVANTORIXDlg::PressPageButtons(Device& device, int x, int y) {
+    if (device.pageButton[0].Contains(x, y)) {
+        device.currentPage = kHomePage;
+        SwitchPage(assets::kHomeBackground);
+    } else if (device.pageButton[1].Contains(x, y)) {
+        device.currentPage = kSettingsPage;
+        SwitchPage(assets::kSettingsBackground);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void CMFCVANTORIXDlg::PressSettingsPage(int x, int y) {
+    DeviceHID& unit = bridgedUnit_;
+    if (unit.fanMode == DeviceHID::kFanModeCustom && unit.trackHitRect.Contains(x, y)) {
+        const Rect knob{unit.knobX - kKnobGrab, unit.trackY - kKnobGrab, unit.knobX + kKnobGrab,
+                        unit.trackY + kKnobGrab};
+        if (knob.Contains(x, y)) {
+            sliderDrag_ = kDragging;
+            return;
+        }
+        sliderDrag_ = kIdle;
+    }
+    if (unit.autoChoiceRect.Contains(x, y)) {
+        unit.fanMode = DeviceHID::kFanModeAutomatic;
+        unit.fanRequest = DeviceHID::kFanSendAutomatic;
+    } else if (unit.customChoiceRect.Contains(x, y)) {
+        unit.fanMode = DeviceHID::kFanModeCustom;
+        unit.fanRequest = DeviceHID::kFanSendCustomDuty;
+    } else if (unit.startToggleRect.Contains(x, y)) {
+        unit.startWithSystem =
+            unit.startWithSystem == AutostartEntry::kOff ? AutostartEntry::kOn : AutostartEntry::kOff;
+        ApplyStartWithSystem();
+    }
+}
+
+void CMFCVANTORIXDlg::PressDirectUnit(int x, int y) {
+    const Rect clear = design::ToClient(kDirectClearButton, clientWidth_, clientHeight_);
+    const Rect webLink = design::ToClient(kDirectWebLink, clientWidth_, clientHeight_);
+    if (clear.Contains(x, y)) {
+        directUnit_.clearRequest = true;  // the poll worker sends it with its next poll
+    } else if (webLink.Contains(x, y) && !webLink_->Open(QUrl(QString::fromLatin1(kMakerSite)))) {
+        Warn(WebLinkFailureText(0));
+    }
+}
+
+void CMFCVANTORIXDlg::ApplyStartWithSystem() {
+    // A failure keeps the state the user chose; the next start shows what the file says.
+    autostart_->Apply(bridgedUnit_.startWithSystem);
+}
+
+void CMFCVANTORIXDlg::SwitchPage(int pictureId) {
+    // The page background is decoded again (only one big page picture is kept in memory), off the
+    // UI thread; the timer takes it when it is ready.
+    if (pageDecode_.valid()) {
+        pageDecode_.wait();
+    }
+    pageDecode_ = std::async(std::launch::async, [pictureId] {
+        return assets::DecodePng(assets::EmbeddedPng(pictureId).bytes);
+    });
+}
+
+void CMFCVANTORIXDlg::TakeDecodedPage() {
+    using namespace std::chrono_literals;
+    if (!pageDecode_.valid() || pageDecode_.wait_for(0ms) != std::future_status::ready) {
+        return;
+    }
+    QImage picture = pageDecode_.get();
+    if (picture.isNull()) {
+        Warn(QString::fromUtf8(assets::kDecodeFailed));
+        reject();  // the old background stays
+        return;
+    }
+    bridgedPictures_.background = std::move(picture);
+    bridgedUnit_.SetBackgroundImage(&bridgedPictures_.background);
+    if (currentDevice_.load() == &bridgedUnit_) {
+        RenderBackground();
+    }
+}
+
+void CMFCVANTORIXDlg::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || currentDevice_.load() != &bridgedUnit_) {
+        return;
+    }
+    if (sliderDrag_ != kIdle) {
+        sliderDrag_ = kIdle;
+        bridgedUnit_.fanRequest = DeviceHID::kFanSendCustomDuty;
+    }
+    // The update check over the update button comes with the self-update.
+}
+
 void CMFCVANTORIXDlg::mouseMoveEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
+    setCursor(chrome::CursorFor(chrome::HitTest(at.x(), at.y(), width(), height())));
+    pointerEcho_->setText(
+        QStringLiteral("鼠标客户区坐标 - X: %1, Y: %2").arg(at.x()).arg(at.y()));
     lastPointerX_ = at.x();
     lastPointerY_ = at.y();
-    pointerEcho_->setText(QStringLiteral("%1 , %2").arg(at.x()).arg(at.y()));
+    DeviceHID& unit = bridgedUnit_;
+    if (sliderDrag_ == kDragging) {
+        unit.knobX = std::clamp(at.x(), unit.trackRect.left, unit.trackRect.right);
+        return;
+    }
+    if (currentDevice_.load() == &unit && unit.currentPage == kSettingsPage) {
+        unit.updateButtonState = unit.updateButtonRect.Contains(at.x(), at.y()) ? kHoverOn : kHoverOff;
+    }
 }
 
 void CMFCVANTORIXDlg::contextMenuEvent(QContextMenuEvent* event) {
@@ -244,41 +428,17 @@ void CMFCVANTORIXDlg::CreateBuffers() {
     background_ = QImage(size, QImage::Format_RGB32);
 }
 
-void CMFCVANTORIXDlg::CreateFonts() {
-    const float scaledHeight = kFontBaseAtDesignHeight * clientHeight_;
-    const int base = static_cast<int>(scaledHeight / (kDesignHeight * dpiScale_));
-    const int sizes[4] = {base, static_cast<int>(base * kSmallFontRatio),
-                          static_cast<int>(base * kLargeFontRatio),
-                          static_cast<int>(base * kMediumFontRatio)};
-    QFont* fonts[4] = {&mainFont_, &smallFont_, &largeFont_, &mediumFont_};
-    const double dpi = dpiScale_ * kBaseDpi;
-    for (int i = 0; i < 4; ++i) {
-        QFont font(QString::fromLatin1(kFontFamily));
-        font.setStyleName(QString::fromLatin1(kFontStyle));
-        font.setPixelSize(std::max(1, static_cast<int>(std::lround(sizes[i] * dpi / kTenthsPerInch))));
-        *fonts[i] = font;
-    }
-}
-
 void CMFCVANTORIXDlg::EquipFonts(Device& device) {
-    device.mainFont = &mainFont_;
-    device.smallFont = &smallFont_;
-    device.largeFont = &largeFont_;
-    device.mediumFont = &mediumFont_;
+    device.mainFont = &fonts_.main;
+    device.smallFont = &fonts_.small;
+    device.largeFont = &fonts_.large;
+    device.mediumFont = &fonts_.medium;
 }
 
 void CMFCVANTORIXDlg::RenderBackground() {
-    if (background_.isNull()) {
-        return;
+    if (!background_.isNull()) {
+        render::FillSurfaceWithImage(&background_, currentDevice_.load()->backgroundImage);
     }
-    const Device& device = *currentDevice_.load();
-    QPainter painter(&background_);
-    if (device.backgroundImage == nullptr || device.backgroundImage->isNull()) {
-        painter.fillRect(background_.rect(), kEmptyBackground);
-        return;
-    }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(background_.rect(), *device.backgroundImage);
 }
 
 void CMFCVANTORIXDlg::NoteLinkAccess(bool accessDenied) {
@@ -286,9 +446,13 @@ void CMFCVANTORIXDlg::NoteLinkAccess(bool accessDenied) {
     if (!accessDenied || shown.exchange(true)) {
         return;
     }
+    Warn(apptext::LinkAccessDenied());
+}
+
+void CMFCVANTORIXDlg::Warn(const QString& message) {
     if (warn_) {
-        warn_(apptext::LinkAccessDenied());
+        warn_(message);
     } else {
-        QMessageBox::warning(this, apptext::Title(), apptext::LinkAccessDenied());
+        QMessageBox::warning(this, apptext::Title(), message);
     }
 }

@@ -8,15 +8,20 @@
 #include <QTimer>
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 
+#include "app/AssetLoader.h"
+#include "app/FontSetup.h"
 #include "app/PollWorker.h"
 #include "app/UnitSelection.h"
 #include "render/Rect.h"
 #include "units/Device.h"
 #include "units/DeviceHID.h"
 
+class AutostartEntry;
 class HotplugSource;
+class WebLink;
 class QLineEdit;
 
 class CMFCVANTORIXDlg : public QDialog {
@@ -41,6 +46,11 @@ public:
     void SetWarningSink(std::function<void(const QString&)> sink) { warn_ = std::move(sink); }
     // Follows units coming and going; the source must outlive the window.
     void SetHotplugSource(HotplugSource* source);
+    // Where the web link and the start-with-system entry go; the real ones unless a test replaces
+    // them. Both must outlive the window.
+    void SetWebLink(WebLink* link) { webLink_ = link; }
+    void SetAutostartEntry(AutostartEntry* entry) { autostart_ = entry; }
+    int sliderDrag() const { return sliderDrag_; }
 
     // Hot-plug handling: some device arrived (false when ignored because a unit is connected), a
     // serial port or a unit's USB device went away.
@@ -57,36 +67,51 @@ public:
     const QImage& compositionBuffer() const { return composition_; }
     const QImage& backgroundBuffer() const { return background_; }
     double dpiScale() const { return dpiScale_; }
-    const QFont& mainTextFont() const { return mainFont_; }
-    const QFont& smallTextFont() const { return smallFont_; }
-    const QFont& largeTextFont() const { return largeFont_; }
-    const QFont& mediumTextFont() const { return mediumFont_; }
+    const fonts::FontSet& textFonts() const { return fonts_; }
+    // A picture could not be loaded: the window is to close once initialisation is over.
+    bool endRequested() const { return endRequested_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void ReadClientSize();
     double ScreenDpiScale() const;
     void CreateBuffers();
-    void CreateFonts();
     void EquipFonts(Device& device);
     void SetUpCurrentDevice();
     void RenderBackground();
     void NoteLinkAccess(bool accessDenied);
+    void Warn(const QString& message);
+    // Pointer input over the drawn controls; true when the press was taken.
+    bool PressWindowButtons(const Device& device, int x, int y);
+    bool PressPageButtons(Device& device, int x, int y);
+    void PressSettingsPage(int x, int y);
+    void PressDirectUnit(int x, int y);
+    void SwitchPage(int pictureId);
+    void ApplyStartWithSystem();
+    void TakeDecodedPage();
 
     float clientWidth_ = 0.0f;
     float clientHeight_ = 0.0f;
     QImage composition_;
     QImage background_;
-    QFont mainFont_;
-    QFont smallFont_;
-    QFont largeFont_;
-    QFont mediumFont_;
+    fonts::FontSet fonts_;
+    assets::PictureSet directPictures_;
+    assets::PictureSet bridgedPictures_;
+    bool endRequested_ = false;
+    std::future<QImage> pageDecode_;  // a page background being decoded off the UI thread
+    Rect clearButton_;                // the direct unit's energy clear button
+    std::unique_ptr<WebLink> ownWebLink_;
+    std::unique_ptr<AutostartEntry> ownAutostart_;
+    WebLink* webLink_ = nullptr;
+    AutostartEntry* autostart_ = nullptr;
     std::atomic<int> connected_{0};
     int initialised_ = 0;
     int lastPointerX_ = 0;

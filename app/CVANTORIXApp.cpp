@@ -16,6 +16,8 @@ int CVANTORIXApp::Run() {
     CMFCVANTORIXDlg window(*link.transport, pacer);
     window.SetHotplugSource(link.hotplug.get());
     window.OnInitDialog();
-    window.exec();
+    if (!window.endRequested()) {  // a picture that failed to load ends the program
+        window.exec();
+    }
     return 0;
 }

@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QThreadPool>
 #include <memory>
+#include <thread>
 
 #include "app/CMFCVANTORIXDlg.h"
 #include "app/UnitSelection.h"
@@ -72,7 +74,20 @@ TEST(StartupProbe, ReportsAUnitThatTheSystemWillNotOpen) {
     EXPECT_TRUE(result.accessDenied);
 }
 
-int ThreadCount() { return static_cast<int>(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+int ThreadCount() {
+    return static_cast<int>(
+        QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// Threads of Qt's own that end by themselves (idle pool workers) may take a moment to go.
+int SettledThreadCount(int expected) {
+    QThreadPool::globalInstance()->waitForDone();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (ThreadCount() != expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return ThreadCount();
+}
 
 struct WindowTest : ::testing::Test {
     SimTransport bus;
@@ -102,7 +117,7 @@ TEST_F(WindowTest, DirectUnitIsFoundPolledAndEverythingStopsWithTheWindow) {
         EXPECT_FALSE(frame.isNull());
         EXPECT_EQ(unit->ReadRequests(), 2);
     }
-    EXPECT_EQ(ThreadCount(), threadsBefore) << "no thread outlives the window";
+    EXPECT_EQ(SettledThreadCount(threadsBefore), threadsBefore) << "no thread outlives the window";
 }
 
 TEST_F(WindowTest, StartsAtTheDesignSizeCentredAndFontsFollowTheHeight) {
