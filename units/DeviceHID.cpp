@@ -53,12 +53,8 @@ float Linear11At(const DeviceHID::ReadBuffer& reply, int offset) {
 
 DeviceHID::DeviceHID(HidTransport& transport, Pacer& pacer) : Device(transport, pacer) {}
 
-// The bridged unit's dashboard and settings page are not built yet: these draw nothing.
-void DeviceHID::DrawGauges() {}
-void DeviceHID::DrawConnected() {}
-void DeviceHID::DrawDisconnected() {}
-void DeviceHID::DrawDashboard(int, int) {}
-void DeviceHID::Layout() {}
+// Drawing and Layout live with the dashboards, in render/BridgedDashboard.cpp and
+// render/BridgedSettingsPage.cpp.
 
 QString DeviceHID::ModelNameFor(float rating) {
     for (const ModelEntry& entry : kModelTable) {

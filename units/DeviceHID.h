@@ -77,6 +77,68 @@ class DeviceHID : public Device {
     int fanMode = kFanModeAutomatic;                 // the user's choice (UI thread)
     int startWithSystem = 2;                         // 2 on, 1 off
 
+    // The smoothed angle of a centre gauge (kFanGauge..kTemperatureGauge), shared by every object
+    // of this kind; the direct unit keeps its own set.
+    static float DisplayAngle(int gauge);
+
+    // Home page and status indicator (UI thread; client pixels unless noted).
+    static constexpr int kHomeColumns = 5;
+    static constexpr int kHomeRows = 4;
+    struct AnchorColumn {
+        int x;
+        std::array<int, kHomeRows> y;
+    };
+    Rect statusIconRect;
+    const QImage* connectedImage = nullptr;
+    const QImage* disconnectedImage = nullptr;
+    const QImage* panelFrameImage = nullptr;
+    Rect middlePanelRect;
+    Rect rightPanelRect;
+    // Design space, never changed: the readouts are scaled at draw time.
+    std::array<AnchorColumn, kHomeColumns> homeAnchors{{{318, {572, 602, 632, 662}},
+                                                        {433, {572, 602, 632, 662}},
+                                                        {562, {572, 602, 632, 662}},
+                                                        {849, {572, 602, 632, 662}},
+                                                        {1116, {572, 600, 630, 661}}}};
+
+    // Settings page (UI thread; client pixels once laid out).
+    static constexpr int kSettingsTexts = 10;
+    struct Point {
+        int x = 0;
+        int y = 0;
+        bool operator==(const Point&) const = default;
+    };
+    const QImage* updateButtonImage = nullptr;
+    const QImage* updateButtonHoverImage = nullptr;
+    const QImage* toggleOffImage = nullptr;
+    const QImage* toggleOnImage = nullptr;
+    double trackLength = 855.0;
+    Rect trackRect;     // the knob's travel: left edge smallest knob x, right edge largest
+    Rect trackHitRect;  // where a press may grab the slider
+    int trackLeft = 200;
+    int trackY = 286;
+    int fanSpeedTextX = 325;
+    int dutyTextX = 465;
+    int fanTextY = 222;
+    int trackThickness = 30;
+    int knobX = 400;  // rescaled by every Layout with the width change
+    Rect autoChoiceRect;
+    Rect customChoiceRect;
+    int autoDotX = 187;
+    int autoDotY = 188;
+    int customDotY = 186;
+    int updateButtonState = 1;  // 2 pointer over the update button, 1 not
+    Rect startToggleRect;
+    Rect updateButtonRect;
+    std::array<Point, kSettingsTexts> settingsAnchors{};  // left ends of the identity texts
+
+  private:
+    void DrawHomePage(int pointerX, int pointerY);
+    void DrawSettingsPage();
+    void DrawStatusPicture(const QImage* image);
+
+  public:
+
   private:
     enum class ReadOutcome { kGood, kBadPec, kFailed };
     enum class OnFailure { kKeepBridge, kResetBridge };
