@@ -11,7 +11,9 @@
 #include "app/CMFCVANTORIXDlg.h"
 #include "app/UnitSelection.h"
 #include "link/Mcp2221Protocol.h"
+#include "sim/SimBridgedUnit.h"
 #include "sim/SimDirectUnit.h"
+#include "sim/SimHotplugSource.h"
 #include "support/ScriptedUnit.h"
 #include "support/SimBench.h"
 #include "support/SteppingPacer.h"
@@ -148,6 +150,34 @@ TEST_F(WindowTest, EnterAndEscapeCloseTheWindow) {
         EXPECT_FALSE(window.isVisible()) << key;
         EXPECT_EQ(window.result(), key == Qt::Key_Return ? QDialog::Accepted : QDialog::Rejected);
     }
+}
+
+TEST_F(WindowTest, BridgeResetDuringAPollReconnectsTheUnit) {
+    SimBridgedUnit unit;
+    const std::string firstPath = bus.Plug(unit.bridge);
+    SimHotplugSource hotplug(bus);
+    CMFCVANTORIXDlg window(bus, pacer);
+    window.SetHotplugSource(&hotplug);
+    window.OnInitDialog();
+    ASSERT_EQ(window.connected(), 1);
+    pacer.WaitForHeld(1);
+    const int bulkBefore = unit.supply->BulkRequests();
+    ASSERT_GT(bulkBefore, 0);
+
+    // The fan speed read fails: the poll resets the bridge, which leaves the bus and comes back.
+    unit.supply->RefuseCommand(bridged::kCmdReadFanSpeed1, true);
+    pacer.Step();
+    ASSERT_NE(bus.Paths(), std::vector<std::string>{firstPath}) << "the chip re-enumerated";
+    QCoreApplication::processEvents();  // the removal and the arrival reach the window
+    EXPECT_EQ(window.connected(), 1);
+    EXPECT_EQ(window.currentDevice(), &window.bridgedUnit());
+    EXPECT_EQ(window.bridgedUnit().hid.DevicePath(), bus.Paths().front());
+
+    unit.supply->RefuseCommand(bridged::kCmdReadFanSpeed1, false);
+    const int bulkAfterReset = unit.supply->BulkRequests();
+    pacer.Step();
+    EXPECT_GT(unit.supply->BulkRequests(), bulkAfterReset) << "polled again on the new handle";
+    EXPECT_GT(window.bridgedUnit().fanSpeed.load(), 0);
 }
 
 TEST_F(WindowTest, DeniedAccessIsExplainedOncePerRun) {
