@@ -28,7 +28,8 @@ constexpr std::chrono::milliseconds kShutdownSettle{5};
 
 // Design-space places of the direct unit's own controls in its background picture.
 constexpr Rect kDirectClearButton{1012, 118, 1072, 142};
-constexpr Rect kDirectWebLink{900, 690, 1230, 714};
+// Right of the bottom drag strip, which would otherwise take the press.
+constexpr Rect kDirectWebLink{936, 688, 1100, 712};  // the maker's address
 const char* const kMakerSite = "https://www.vantorix.com/";
 
 constexpr int kHomePage = 0;
@@ -255,10 +256,14 @@ void CMFCVANTORIXDlg::mousePressEvent(QMouseEvent* event) {
     // The frameless window is moved by its strips and resized from its top edge.
     switch (chrome::HitTest(at.x(), at.y(), width(), height())) {
         case chrome::Strip::kDrag:
-            windowHandle()->startSystemMove();
+            if (QWindow* handle = windowHandle()) {
+                handle->startSystemMove();
+            }
             return;
         case chrome::Strip::kTopSizing:
-            windowHandle()->startSystemResize(Qt::TopEdge);
+            if (QWindow* handle = windowHandle()) {
+                handle->startSystemResize(Qt::TopEdge);
+            }
             return;
         case chrome::Strip::kNone:
             break;

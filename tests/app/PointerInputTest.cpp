@@ -164,7 +164,7 @@ TEST_F(PointerInputTest, DirectUnitsClearButtonAndWebLink) {
     EXPECT_FALSE(window.directUnit().clearRequest);
     EXPECT_LT(unit->Current().energy, 0.01);
 
-    const QPoint site(static_cast<int>(1100 * w / 1240), static_cast<int>(702 * h / 716));
+    const QPoint site(static_cast<int>(1000 * w / 1240), static_cast<int>(700 * h / 716));
     Press(window, site);
     ASSERT_EQ(web.opened.size(), 1);
     EXPECT_EQ(web.opened[0].scheme(), "https");
