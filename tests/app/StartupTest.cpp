@@ -140,6 +140,33 @@ TEST_F(WindowTest, StartsAtTheDesignSizeCentredAndFontsFollowTheHeight) {
     EXPECT_EQ(window.bridgedUnit().gaugeTarget[0], 0.0f) << "no unit: readings reset once";
 }
 
+TEST_F(WindowTest, ResizeRebuildsBuffersFontsAndLayoutAndMinimisingChangesNothing) {
+    bus.Plug(std::make_shared<SimDirectUnit>());
+    CMFCVANTORIXDlg window(bus, pacer);
+    window.OnInitDialog();
+    window.show();
+    // Text height follows the client height alone, whatever the DPI: 18 px at 716, 9 px at 358.
+    struct Step {
+        QSize size;
+        int mainPixels;
+    };
+    for (const Step& step : {Step{{1240, 716}, 18}, Step{{620, 358}, 9}, Step{{1240, 716}, 18}}) {
+        window.resize(step.size);
+        SCOPED_TRACE(step.size.width());
+        EXPECT_EQ(window.compositionBuffer().size(), step.size);
+        EXPECT_EQ(window.backgroundBuffer().size(), step.size);
+        EXPECT_EQ(window.textFonts().main.pixelSize(), step.mainPixels);
+        EXPECT_EQ(window.directUnit().clientWidth, step.size.width());
+        EXPECT_EQ(window.directUnit().closeButton.right, 1238 * step.size.width() / 1240)
+            << "the layout follows";
+    }
+    const QImage background = window.backgroundBuffer();
+    window.showMinimized();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.backgroundBuffer().size(), background.size());
+    EXPECT_EQ(window.textFonts().main.pixelSize(), 18);
+}
+
 TEST_F(WindowTest, EnterAndEscapeCloseTheWindow) {
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
         CMFCVANTORIXDlg window(bus, pacer);
