@@ -1,0 +1,215 @@
+// The bridged unit's layout, home page and settings page, checked on rendered offscreen frames.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "render/DashboardFrame.h"
+#include "units/DeviceHID.h"
+
+using namespace dashtest;
+
+namespace {
+
+constexpr int kW = 1240;
+constexpr int kH = 716;
+constexpr int kCentreX = 522;
+constexpr int kCentreY = 272;
+constexpr std::uint32_t kAccent = 0x00CCFF;
+
+class BridgedDashboard : public ::testing::Test {
+  protected:
+    void SetUp() override { Attach(d, buffer, kW, kH); }
+
+    void SettleTo(float fan, float power, float temperature) {
+        d.gaugeTarget[DeviceHID::kFanGauge] = fan;
+        d.gaugeTarget[DeviceHID::kPowerGauge] = power;
+        d.gaugeTarget[DeviceHID::kTemperatureGauge] = temperature;
+        for (int i = 0; i < 40; ++i) {
+            Frame(d, buffer);
+        }
+    }
+
+    SimBench bench;
+    DeviceHID d{bench.bus, bench.pacer};
+    QImage buffer;
+};
+
+bool Accent(QRgb p) {
+    return qBlue(p) > 200 && qRed(p) < 60;
+}
+
+}  // namespace
+
+TEST_F(BridgedDashboard, FanGaugeGlidesToFifteenHundredRpmAndSnaps) {
+    SettleTo(0.0f, 0.0f, 0.0f);
+    d.gaugeTarget[DeviceHID::kFanGauge] = 1500.0f * 280.0f / 2000.0f;  // 210 degrees
+    std::vector<float> angles;
+    for (int i = 0; i < 30; ++i) {
+        Frame(d, buffer);
+        angles.push_back(DeviceHID::DisplayAngle(DeviceHID::kFanGauge));
+    }
+    EXPECT_FLOAT_EQ(angles[0], 63.0f);
+    EXPECT_NEAR(angles[1], 107.1f, 1e-3);
+    EXPECT_NEAR(angles[2], 137.97f, 1e-3);
+    const auto snapped = std::find(angles.begin(), angles.end(), 210.0f);
+    ASSERT_NE(snapped, angles.end());
+    ASSERT_NE(snapped, angles.begin());
+    const float before = *(snapped - 1);
+    EXPECT_GE(210.0f - before, 0.1f);  // the step before was still outside the snap
+    EXPECT_LT(210.0f - (before + (210.0f - before) * 0.3f), 0.1f);  // this step came within it
+    EXPECT_TRUE(std::all_of(snapped, angles.end(), [](float a) { return a == 210.0f; }));
+}
+
+TEST_F(BridgedDashboard, TemperatureArcTurnsRedAboveEightyFiveDegrees) {
+    const struct {
+        int temperature;
+        bool red;
+    } cases[] = {{85, false}, {86, true}};
+    for (const auto& c : cases) {
+        d.temperature = c.temperature;
+        SettleTo(0.0f, 0.0f, 280.0f);
+        const QRgb p = ArcPixel(buffer, kCentreX, kCentreY, 152, 180.0);
+        EXPECT_EQ(qRed(p) > 200, c.red) << c.temperature;
+        EXPECT_EQ(qGreen(p) > 200, !c.red) << c.temperature;
+    }
+}
+
+TEST_F(BridgedDashboard, PowerTargetsOutOfRangeAreClamped) {
+    // A rating of 0 makes the power target a division by zero: +inf with power flowing, NaN
+    // without.
+    const struct {
+        float target;
+        float angle;
+    } cases[] = {{std::numeric_limits<float>::infinity(), 280.0f},
+                 {std::numeric_limits<float>::quiet_NaN(), 0.0f},
+                 {-30.0f, 0.0f}};
+    for (const auto& c : cases) {
+        SettleTo(0.0f, 140.0f, 0.0f);
+        SettleTo(0.0f, c.target, 0.0f);
+        EXPECT_EQ(DeviceHID::DisplayAngle(DeviceHID::kPowerGauge), c.angle) << c.target;
+        const QRgb p = ArcPixel(buffer, kCentreX, kCentreY, 122, 400.0);
+        EXPECT_EQ(qRed(p) > 200 && qGreen(p) > 60, c.angle == 280.0f) << c.target;
+    }
+}
+
+TEST_F(BridgedDashboard, FirstFramesShowTheConstructionValues) {
+    const fonts::FontSet& f = Fonts(kH);
+    for (int i = 0; i < 40; ++i) {
+        Frame(d, buffer);
+    }
+    for (int g : {DeviceHID::kFanGauge, DeviceHID::kPowerGauge, DeviceHID::kTemperatureGauge}) {
+        EXPECT_EQ(DeviceHID::DisplayAngle(g), 280.0f);
+    }
+    EXPECT_LT(NumberMismatch(buffer, 519, 268, 2000.0f, f.main, kAccent, "RPM", 1), kShown);
+    EXPECT_LT(NumberMismatch(buffer, 519, 380, 1250.0f, f.large, 0xFF6600, "W", 1), kShown);
+    EXPECT_LT(NumberMismatch(buffer, 615, 405, 65.0f, f.medium, 0x00FF00, "°C", 1), kShown);
+    EXPECT_LT(
+        NumberMismatch(buffer, d.ringReadoutX, d.ringReadoutY[0], 0.0f, f.large, kAccent, "", 2),
+        kShown);
+    EXPECT_LT(NumberMismatch(buffer, design::X(318, kW), design::Y(572, kH), 0.0f, f.medium,
+                             kAccent, "", 2),
+              kShown);
+    EXPECT_GT(NumberMismatch(buffer, 519, 380, 1050.0f, f.large, 0xFF6600, "W", 1), kNotShown);
+}
+
+TEST_F(BridgedDashboard, AnyPageButTheSettingsPageIsTheHomePage) {
+    const QImage frame = Solid(0xFFFF00FF);
+    d.panelFrameImage = &frame;
+    const Rect m = d.middlePanelRect;
+    SettleTo(100.0f, 100.0f, 100.0f);
+    d.currentPage = 0;
+    Frame(d, buffer, m.left + 10, m.top + 10);
+    const QImage home = buffer.copy();
+    EXPECT_EQ(home.pixel(m.left + 1, m.top + 1), 0xFFFF00FF);  // hover frame under the pointer
+    EXPECT_NE(home.pixel(d.rightPanelRect.left + 1, d.rightPanelRect.top + 1), 0xFFFF00FF);
+
+    d.currentPage = 2;
+    Frame(d, buffer, m.left + 10, m.top + 10);
+    EXPECT_EQ(buffer, home);
+    d.currentPage = 1;
+    Frame(d, buffer, m.left + 10, m.top + 10);
+    EXPECT_NE(buffer, home);
+}
+
+TEST_F(BridgedDashboard, LayoutHalvesAtHalfSizeAndKeepsTheKnobOnTheTrack) {
+    d.knobX = 400;
+    d.SetClientSize(620.0f, 358.0f);
+    d.Layout();
+    EXPECT_EQ(d.knobX, 200);
+    EXPECT_EQ(d.trackRect, (Rect{100, 132, 527, 150}));
+    EXPECT_EQ(d.trackY, 143);
+    EXPECT_EQ(d.trackThickness, 7);
+    EXPECT_EQ(d.settingsAnchors[0], (DeviceHID::Point{135, 239}));  // 479.5 x 358 / 716
+    EXPECT_EQ(d.settingsAnchors[3], (DeviceHID::Point{147, 287}));  // 575.5 x 358 / 716
+    EXPECT_EQ(d.pageButton[1], (Rect{6, 119, 19, 135}));
+    EXPECT_EQ(d.hasPages, 1);
+
+    d.SetClientSize(1920.0f, 1080.0f);
+    d.Layout();
+    EXPECT_EQ(d.knobX, 619);  // 200 x 1920 / 620
+    d.SetClientSize(1240.0f, 716.0f);
+    d.Layout();
+    EXPECT_EQ(d.knobX, 399);  // the truncations add up
+}
+
+// --- Settings page ---
+
+TEST_F(BridgedDashboard, ModeDotFillsTheChosenMark) {
+    d.currentPage = 1;
+    const struct {
+        int mode;
+        bool automatic;
+    } cases[] = {{DeviceHID::kFanModeAutomatic, true}, {DeviceHID::kFanModeCustom, false}};
+    for (const auto& c : cases) {
+        d.fanMode = c.mode;
+        Frame(d, buffer);
+        EXPECT_EQ(Accent(buffer.pixel(187, 187)), c.automatic) << c.mode;
+        EXPECT_EQ(Accent(buffer.pixel(187, 223)), !c.automatic) << c.mode;
+    }
+}
+
+TEST_F(BridgedDashboard, TrackAndKnobFollowTheThickness) {
+    const struct {
+        int width;
+        int thickness;
+        double filledHeight;
+    } cases[] = {{1240, 14, 14.0}, {1152, 13, 12.0}};
+    for (const auto& c : cases) {
+        Attach(d, buffer, c.width, kH);
+        ASSERT_EQ(d.trackThickness, c.thickness);
+        d.currentPage = 1;
+        d.knobX = d.trackRect.right;
+        Frame(d, buffer);
+        const int x = d.trackLeft + 3 * c.thickness;
+        double coverage = 0.0;
+        for (int y = d.trackY - 20; y <= d.trackY + 20; ++y) {
+            coverage += qGreen(buffer.pixel(x, y)) / 204.0;
+        }
+        EXPECT_NEAR(coverage, c.filledHeight, 0.3) << c.width;
+        int knobRight = d.knobX;
+        while (buffer.pixel(knobRight + 1, d.trackY) != kBlack) {
+            ++knobRight;
+        }
+        EXPECT_NEAR(knobRight - d.knobX, c.thickness, 1) << c.width;  // diameter 2 x thickness
+    }
+}
+
+TEST_F(BridgedDashboard, DutyFollowsTheKnobAndIsPrintedAtBothEnds) {
+    const fonts::FontSet& f = Fonts(kH);
+    d.currentPage = 1;
+    const struct {
+        int knob;
+        int duty;
+    } cases[] = {{d.trackRect.left, 20}, {d.trackRect.right, 100}};
+    for (const auto& c : cases) {
+        d.knobX = c.knob;
+        Frame(d, buffer);
+        EXPECT_EQ(d.fanDuty.load(), c.duty);
+        EXPECT_LT(NumberMismatch(buffer, d.dutyTextX, d.fanTextY, static_cast<float>(c.duty),
+                                 f.medium, kAccent, "", 2),
+                  kShown)
+            << c.duty;
+    }
+}
