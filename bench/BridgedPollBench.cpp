@@ -49,10 +49,7 @@ int main() {
         zeroTime.ClearPauses();
         stand.device.Poll();
         const auto floors = zeroTime.Total();
-        std::chrono::milliseconds settles{0};
-        for (const auto pause : zeroTime.Pauses()) {
-            settles += pause == CCUsbHid::kWriteSettle ? pause : std::chrono::milliseconds{0};
-        }
+        const auto pauses = zeroTime.Pauses().size();
         settleBus = nullptr;
 
         SleepingPacer sleeping;
@@ -68,12 +65,8 @@ int main() {
         }
         std::printf("bridged poll, real pacing:  mean %.1f ms, worst %.1f ms over %d polls\n",
                     total / kSleepingRuns, worst, kSleepingRuns);
-        std::printf(
-            "  floors the poll must pause: %lld ms (of the 1000 ms period): bridge and "
-            "request pauses %lld ms + channel's settle after each report %lld ms\n",
-            static_cast<long long>(floors.count()),
-            static_cast<long long>((floors - settles).count()),
-            static_cast<long long>(settles.count()));
+        std::printf("  floors the poll must pause: %lld ms in %zu pauses (of the 1000 ms period)\n",
+                    static_cast<long long>(floors.count()), pauses);
         std::printf("  above the floors (mean):     %.1f ms\n",
                     total / kSleepingRuns - static_cast<double>(floors.count()));
     }

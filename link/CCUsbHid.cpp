@@ -66,8 +66,9 @@ bool CCUsbHid::Write(const std::uint8_t* payload, int length) {
         receive_.fill(0);
     }
     std::span<const std::uint8_t, kReportSize> report(send_.data(), kReportSize);
+    // The write returns once the report has gone out: the moment a pending write completes,
+    // which needs no settling pause of its own (the callers pace their exchanges).
     if (device->Write(report)) {
-        pacer_.Pause(kWriteSettle);
         writeBusy_.store(0);
         return true;
     }

@@ -32,7 +32,6 @@ public:
     static constexpr int kCaptureOffset = 5;       // GET I2C DATA: first data byte
     static constexpr std::uint8_t kGetI2cDataCode = 0x40;
 
-    static constexpr std::chrono::milliseconds kWriteSettle{10};  // after each completed write
     static constexpr std::chrono::milliseconds kReplyWait{20};    // read reply waits this long
 
     using Reply = std::array<std::uint8_t, kReportPayloadSize>;

@@ -29,11 +29,10 @@ const SimReport kSetSpeed = ReportOf({0x10, 0x00, 0x00, 0x20, 0x75});
 const SimReport kStatusQuery = ReportOf({0x10});
 const SimReport kGetData = ReportOf({0x40, 0x00, 0x00, 0x00, 0x75});
 
-// The channel's 10 ms after each sent report, then the bridge's own pause.
+// The bridge's own pause after each sent report.
 std::vector<milliseconds> Paced(std::initializer_list<int> bridgePauses) {
     std::vector<milliseconds> pauses;
     for (const int pause : bridgePauses) {
-        pauses.push_back(CCUsbHid::kWriteSettle);
         pauses.push_back(milliseconds(pause));
     }
     return pauses;
@@ -218,7 +217,7 @@ TEST_F(BridgeCommands, ResetMakesTheBridgeLeaveAndRejoinTheBus) {
     EXPECT_TRUE(hid_.ResetBridge());
 
     EXPECT_EQ(unit_.bridge->Reports().back(), ReportOf({0x70, 0xAB, 0xCD, 0xEF}));
-    EXPECT_EQ(bench_.pacer.Pauses(), std::vector<milliseconds>{CCUsbHid::kWriteSettle});
+    EXPECT_TRUE(bench_.pacer.Pauses().empty()) << "nothing waits for the chip to come back";
     EXPECT_EQ(unit_.bridge->Resets(), 1);
     EXPECT_FALSE(unit_.bridge->EngineStalled());
     {

@@ -19,6 +19,13 @@ SimReport ReplyOf(std::initializer_list<std::uint8_t> head) {
 }
 
 struct ChannelTest : ::testing::Test {
+    // Writes and gives the unit the time a bridge command gives it before looking at the reply.
+    bool Exchange(CCUsbHid& channel, const std::uint8_t* payload, int length) {
+        const bool sent = channel.Write(payload, length);
+        sim.pacer.Pause(std::chrono::milliseconds(5));
+        return sent;
+    }
+
     SimBench sim;
     std::shared_ptr<ScriptedUnit> unit = std::make_shared<ScriptedUnit>(kVendor, kProduct);
 };
@@ -134,7 +141,7 @@ TEST_F(ChannelTest, GetI2cDataReplyIsCapturedOnlyWhenItsStatusIsZero) {
     }
     good[36] = 0xEE;  // beyond the 32 data bytes: not captured
     unit->AnswerWith(good);
-    ASSERT_TRUE(channel.Write(request, 1));
+    ASSERT_TRUE(Exchange(channel, request, 1));
     EXPECT_FALSE(channel.ReplyFailed());
     CCUsbHid::Capture expected;
     for (int i = 0; i < 32; ++i) {
@@ -146,13 +153,13 @@ TEST_F(ChannelTest, GetI2cDataReplyIsCapturedOnlyWhenItsStatusIsZero) {
     failed[1] = 0x41;
     failed[4] = 0x99;
     unit->AnswerWith(failed);
-    ASSERT_TRUE(channel.Write(request, 1));
+    ASSERT_TRUE(Exchange(channel, request, 1));
     EXPECT_TRUE(channel.ReplyFailed());
     EXPECT_EQ(channel.CaptureBuffer(), expected) << "a failed reply keeps the previous capture";
 
     // Another command's successful reply clears the flag but is not captured.
     unit->AnswerWith(ReplyOf({0x10, 0x00, 0x77}));
-    ASSERT_TRUE(channel.Write(request, 1));
+    ASSERT_TRUE(Exchange(channel, request, 1));
     EXPECT_FALSE(channel.ReplyFailed());
     EXPECT_EQ(channel.CaptureBuffer(), expected);
 }
@@ -166,7 +173,7 @@ TEST_F(ChannelTest, WritesAndRepliesArePaced) {
     channel.Write(payload, 1);
     channel.ReadReply();
     using std::chrono::milliseconds;
-    EXPECT_EQ(sim.pacer.Pauses(), (std::vector<milliseconds>{milliseconds(10), milliseconds(20)}));
+    EXPECT_EQ(sim.pacer.Pauses(), (std::vector<milliseconds>{milliseconds(20)}));
 }
 
 TEST_F(ChannelTest, SecondWriteIsRefusedWhileTheFirstIsUnderWay) {

@@ -119,10 +119,10 @@ TEST_F(BridgedPoll, GoodPollReadsEveryStepInOrderAndFillsTheRecord) {
 TEST_F(BridgedPoll, GoodPollPausesForEveryFloor) {
     bench_.pacer.ClearPauses();
     device_.Poll();
-    // 13 reads of 5 reports, 3 writes of 2, 10 ms after each report, the bridge's own pauses and
-    // 5 ms after each manufacturer request.
+    // 13 reads of 5 reports, 3 writes of 2, the bridge's own pauses and 5 ms after each
+    // manufacturer request.
     constexpr int kReads = 13, kWrites = 3;
-    const auto expected = kReads * (2 * (10 + 6) + 3 * (10 + 5)) + kWrites * 2 * (10 + 6) + 2 * 5;
+    const auto expected = kReads * (2 * 6 + 3 * 5) + kWrites * 2 * 6 + 2 * 5;
     EXPECT_EQ(bench_.pacer.Total(), std::chrono::milliseconds(expected));
 }
 

@@ -110,7 +110,7 @@ TEST_F(DirectUnitTest, PollIsOneRequestAndOnePacedReply) {
     device.Poll();
     EXPECT_EQ(unit->ReadRequests(), 1);
     using std::chrono::milliseconds;
-    EXPECT_EQ(sim.pacer.Pauses(), (std::vector<milliseconds>{milliseconds(10), milliseconds(20)}));
+    EXPECT_EQ(sim.pacer.Pauses(), (std::vector<milliseconds>{milliseconds(20)}));
     EXPECT_NEAR(device.inputVoltage, 230.0f, 5.0f) << "the simulated unit's plausible defaults";
 }
 
