@@ -26,7 +26,10 @@ if [ "${VANTORIX_QUICK:-0}" != 1 ]; then
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     build_and_test build-asan "-DCMAKE_BUILD_TYPE=Debug -DVANTORIX_SANITIZE=address,undefined -DVANTORIX_BENCH=OFF" ""
 
-    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+    # Qt is not instrumented: its own worker threads (image conversion and scaling) would show as
+    # races inside its interceptors, so those are ignored; every access of the project's code is
+    # still checked.
+    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1"
     # Address-space randomisation can clash with the thread sanitizer's fixed memory layout.
     tsan_ctest="ctest"
     if setarch "$(uname -m)" -R true 2>/dev/null; then

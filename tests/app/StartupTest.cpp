@@ -99,6 +99,7 @@ struct WindowTest : ::testing::Test {
 TEST_F(WindowTest, DirectUnitIsFoundPolledAndEverythingStopsWithTheWindow) {
     auto unit = std::make_shared<SimDirectUnit>();
     bus.Plug(unit);
+    std::thread([] {}).join();  // a sanitizer's own helper thread starts with the first thread
     const int threadsBefore = ThreadCount();
     {
         CMFCVANTORIXDlg window(bus, pacer);
