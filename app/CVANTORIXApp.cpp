@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/CMFCVANTORIXDlg.h"
+#include "app/SimulationDemo.h"
 #include "app/TransportSelection.h"
 #include "link/Pacer.h"
 
@@ -15,6 +16,9 @@ int CVANTORIXApp::Run() {
     SleepingPacer pacer;
     CMFCVANTORIXDlg window(*link.transport, pacer);
     window.SetHotplugSource(link.hotplug.get());
+    if (link.simulated != nullptr) {
+        new SimulationDemo(*link.simulated, window);  // owned by the window
+    }
     window.OnInitDialog();
     if (!window.endRequested()) {  // a picture that failed to load ends the program
         window.exec();

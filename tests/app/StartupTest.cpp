@@ -192,10 +192,18 @@ TEST_F(WindowTest, BridgeResetDuringAPollReconnectsTheUnit) {
     const int bulkBefore = unit.supply->BulkRequests();
     ASSERT_GT(bulkBefore, 0);
 
+    // Pulled out and plugged back in: disconnected, then live again.
+    bus.Unplug(firstPath);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.connected(), 0);
+    const std::string secondPath = bus.Plug(unit.bridge);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.connected(), 1);
+
     // The fan speed read fails: the poll resets the bridge, which leaves the bus and comes back.
     unit.supply->RefuseCommand(bridged::kCmdReadFanSpeed1, true);
     pacer.Step();
-    ASSERT_NE(bus.Paths(), std::vector<std::string>{firstPath}) << "the chip re-enumerated";
+    ASSERT_NE(bus.Paths(), std::vector<std::string>{secondPath}) << "the chip re-enumerated";
     QCoreApplication::processEvents();  // the removal and the arrival reach the window
     EXPECT_EQ(window.connected(), 1);
     EXPECT_EQ(window.currentDevice(), &window.bridgedUnit());
