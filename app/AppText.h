@@ -13,12 +13,16 @@ inline QString AboutSecondLine() { return QStringLiteral("ATX 电源监控程序
 
 // Shown once per run when a unit is present but the system will not let us open it.
 inline QString LinkAccessDenied() {
+    const QString rule = QStringLiteral(VANTORIX_UDEV_RULE);
     return QStringLiteral(
-        "A power supply is connected, but this user may not open its USB interface.\n\n"
-        "Install the udev rule 70-vantorix.rules that comes with the program, then unplug the unit "
-        "and plug it in again:\n\n"
-        "sudo install -m 644 platform/udev/70-vantorix.rules /etc/udev/rules.d/ && "
-        "sudo udevadm control --reload && sudo udevadm trigger");
+               "检测到电源，但当前用户无权访问它的 USB 接口。\n"
+               "A power supply is connected, but this user may not open its USB interface.\n\n"
+               "请安装 udev 规则 70-vantorix.rules，然后重新插拔电源：\n"
+               "Install the udev rule 70-vantorix.rules, then unplug the unit and plug it in "
+               "again:\n\n"
+               "sudo install -m 644 %1 /etc/udev/rules.d/ && sudo udevadm control --reload && "
+               "sudo udevadm trigger")
+        .arg(rule);
 }
 
 }  // namespace apptext

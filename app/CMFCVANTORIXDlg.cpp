@@ -168,12 +168,8 @@ void CMFCVANTORIXDlg::SetUpCurrentDevice() {
 }
 
 void CMFCVANTORIXDlg::OnUpgradeCommand() {
-    if (currentDevice_.load() != &bridgedUnit_) {
-        return;
-    }
-    // The firmware upgrade dialog is not built yet; the flag still brackets where it will run.
-    upgradeRunning_ = 1;
-    upgradeRunning_ = 0;
+    // The firmware upgrade dialog (bridged unit only) is not built yet: F5 does nothing until it
+    // is. It will run with the upgrade-running flag set, which keeps the poll worker off the channel.
 }
 
 void CMFCVANTORIXDlg::ShowAbout() {
