@@ -22,8 +22,15 @@
 
 namespace {
 
-constexpr int kFrames = 120;
+constexpr int kDefaultFrames = 120;
 constexpr int kWarmUp = 10;
+
+// VANTORIX_BENCH_FRAMES shortens the run, e.g. under callgrind.
+int FrameCount() {
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("VANTORIX_BENCH_FRAMES", &ok);
+    return ok && n > kWarmUp ? n : kDefaultFrames;
+}
 
 struct Case {
     const char* name;
@@ -32,7 +39,31 @@ struct Case {
     int page;
 };
 
+// One frame as the window composes it; kept out of line so a profiler reports its cost per call.
+[[gnu::noinline]] void ComposeFrame(Device& d, const QImage& background, QImage& composition,
+                                    QImage& window, int px, int py) {
+    {
+        QPainter copy(&composition);
+        copy.setCompositionMode(QPainter::CompositionMode_Source);
+        copy.drawImage(0, 0, background);
+    }
+    d.DrawDashboard(px, py);
+    d.DrawConnected();
+    {
+        QPainter screen(&window);
+        screen.setCompositionMode(QPainter::CompositionMode_Source);
+        screen.drawImage(0, 0, composition);
+    }
+}
+
 void BenchDashboard(const Case& c, QSize size) {
+    // VANTORIX_BENCH_CASE="bridged home 3840" runs only the matching lines.
+    const QString label =
+        QStringLiteral("%1 %2x%3").arg(c.name).arg(size.width()).arg(size.height());
+    const QString only = qEnvironmentVariable("VANTORIX_BENCH_CASE");
+    if (!only.isEmpty() && !label.contains(only)) {
+        return;
+    }
     fonts::FontSet f;
     fonts::CreateFonts(f, fonts::SizesForClient(static_cast<float>(size.height()), 1.0), 96.0);
     QImage background(size, QImage::Format_RGB32);
@@ -52,25 +83,15 @@ void BenchDashboard(const Case& c, QSize size) {
     const int py = (d.stripRect.top + d.stripRect.bottom) / 2;
 
     std::vector<double> times;
-    for (int frame = 0; frame < kFrames; ++frame) {
+    const int frames = FrameCount();
+    for (int frame = 0; frame < frames; ++frame) {
         // Moving targets keep the gauges easing, as under a live unit.
         for (auto& target : d.gaugeTarget) {
             target = static_cast<float>((frame * 37) % 280);
         }
         QElapsedTimer t;
         t.start();
-        {
-            QPainter copy(&composition);
-            copy.setCompositionMode(QPainter::CompositionMode_Source);
-            copy.drawImage(0, 0, background);
-        }
-        d.DrawDashboard(px, py);
-        d.DrawConnected();
-        {
-            QPainter screen(&window);
-            screen.setCompositionMode(QPainter::CompositionMode_Source);
-            screen.drawImage(0, 0, composition);
-        }
+        ComposeFrame(d, background, composition, window, px, py);
         if (frame >= kWarmUp) {
             times.push_back(t.nsecsElapsed() / 1e6);
         }

@@ -5,11 +5,13 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
+#include <QRegion>
+#include <QtMath>
 #include <array>
 #include <cmath>
 #include <optional>
 
+#include "render/ArcSpriteCache.h"
 #include "render/FramePainter.h"
 #include "render/TextSpriteCache.h"
 
@@ -219,6 +221,19 @@ void DrawLabel(QImage* context, int x, int y, const QFont* font, std::uint32_t r
     DrawText(context, x, y, font, rgb, text, anchor, false);
 }
 
+namespace {
+
+void BlendSprite(QPainter& painter, const ArcSpriteCache::Sprite& sprite, int centreX, int centreY,
+                 const QRegion& region) {
+    painter.save();
+    painter.setClipRegion(region, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.drawImage(QPoint(centreX, centreY) + sprite.offset, sprite.image);
+    painter.restore();
+}
+
+}  // namespace
+
 void DrawArcGauge(QImage* context, int centreX, int centreY, int radius, float penWidth,
                   std::uint32_t argb, float startAngle, float sweepAngle, bool halo) {
     if (context == nullptr || context->isNull() || sweepAngle == 0.0f) {
@@ -226,27 +241,47 @@ void DrawArcGauge(QImage* context, int centreX, int centreY, int radius, float p
     }
     const QRectF square(static_cast<float>(centreX - radius), static_cast<float>(centreY - radius),
                         static_cast<float>(2 * radius), static_cast<float>(2 * radius));
-    // The painter's angles run counter-clockwise; ours run clockwise on the screen.
-    QPainterPath arc;
-    arc.arcMoveTo(square, -startAngle);
-    arc.arcTo(square, -startAngle, -sweepAngle);
 
     PainterScope painter(context);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    const bool finite = std::isfinite(penWidth) && std::isfinite(startAngle) &&
+                        std::isfinite(sweepAngle) && penWidth > 0.0f && radius > 0;
+    if (halo || !finite) {
+        painter->translate(kDefaultPixelOffset, kDefaultPixelOffset);
+        if (halo) {
+            const float arcWidth = kHaloWidthFactor * penWidth;
+            StrokeArc(*painter, square, kHaloArgb, arcWidth + kHaloExtraWidth, startAngle,
+                      sweepAngle);
+            StrokeArc(*painter, square, argb, arcWidth, startAngle, sweepAngle);
+        } else {
+            StrokeArc(*painter, square, argb, penWidth, startAngle, sweepAngle);
+        }
+        return;
+    }
+
+    ArcSpriteCache& cache = ArcSpriteCache::Shared();
+    const bool opaque = (argb >> 24) == 0xFFu;
+    if (!opaque || std::fabs(sweepAngle) >= 360.0f) {
+        // A see-through arc is stored whole: its caps must not blend twice over the stroke.
+        const ArcSpriteCache::Sprite& arc =
+            cache.Arc(radius, penWidth, argb, startAngle, sweepAngle);
+        BlendSprite(*painter, arc, centreX, centreY, arc.drawn.translated(centreX, centreY));
+        return;
+    }
+    // An opaque arc of any sweep: its full ring cut to the sweep, then the two round caps.
+    const ArcSpriteCache::Sprite& ring = cache.Ring(radius, penWidth, argb);
+    BlendSprite(*painter, ring, centreX, centreY,
+                CutToSweep(ring, centreX, centreY, startAngle, sweepAngle));
+
     painter->translate(kDefaultPixelOffset, kDefaultPixelOffset);
-    painter->setBrush(Qt::NoBrush);
-    auto stroke = [&](std::uint32_t colour, float width) {
-        painter->setPen(
-            QPen(QColor::fromRgba(colour), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter->drawPath(arc);
-    };
-    if (halo) {
-        const float arcWidth = kHaloWidthFactor * penWidth;
-        stroke(kHaloArgb, arcWidth + kHaloExtraWidth);
-        stroke(argb, arcWidth);
-    } else {
-        stroke(argb, penWidth);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor::fromRgba(argb));
+    const double half = static_cast<double>(penWidth) / 2.0;
+    for (const float angle : {startAngle, startAngle + sweepAngle}) {
+        const double a = qDegreesToRadians(static_cast<double>(angle));
+        const QPointF end(centreX + radius * std::cos(a), centreY + radius * std::sin(a));
+        painter->drawEllipse(end, half, half);
     }
 }
 

@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 #include "app/FontSetup.h"
@@ -249,4 +251,62 @@ TEST(FillSurfaceWithImage, StretchesOverTheWholeBuffer) {
     QImage untouched = Blank(8, 8);
     FillSurfaceWithImage(&untouched, nullptr);
     EXPECT_TRUE(Drawn(untouched).isEmpty());
+}
+
+TEST(DrawArcGauge, StoredArcsMatchTheStrokedArc) {
+    // Arcs are blended from stored rings and stored tracks; they must look as the pen strokes
+    // them, on any background, for any radius, sweep and direction.
+    struct Case {
+        int radius;
+        float pen;
+        std::uint32_t argb;
+        float start, sweep;
+    };
+    const Case cases[] = {
+        {67, 17.0f, 0xFF00CCFF, 130.0f, 280.0f},  {122, 36.0f, 0xFFFF6600, 130.0f, 151.3f},
+        {152, 12.0f, 0xFF00FF00, 130.0f, 3.7f},   {152, 12.0f, 0xFFFF0000, 130.0f, 200.25f},
+        {122, 36.0f, 0x7D505050, 130.0f, 280.0f}, {40, 9.5f, 0xFF00CCFF, 10.0f, -95.0f},
+        {459, 36.3f, 0xFFFF6600, 130.0f, 97.85f}, {60, 6.0f, 0xFF00CCFF, 0.0f, 359.0f},
+    };
+    for (const Case& c : cases) {
+        const int size = 2 * (c.radius + 30);
+        const int centre = size / 2;
+        QImage background(size, size, QImage::Format_RGB32);
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                background.setPixel(x, y, qRgb(x * 255 / size, 40, y * 255 / size));
+            }
+        }
+        QImage drawn = background.copy();
+        DrawArcGauge(&drawn, centre, centre, c.radius, c.pen, c.argb, c.start, c.sweep, false);
+
+        QImage stroked = background.copy();
+        {
+            QPainter p(&stroked);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(0.5, 0.5);
+            const QRectF square(centre - c.radius, centre - c.radius, 2 * c.radius, 2 * c.radius);
+            QPainterPath arc;
+            arc.arcMoveTo(square, -c.start);
+            arc.arcTo(square, -c.start, -c.sweep);
+            p.setPen(
+                QPen(QColor::fromRgba(c.argb), c.pen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawPath(arc);
+        }
+        int worst = 0;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const QRgb a = drawn.pixel(x, y);
+                const QRgb b = stroked.pixel(x, y);
+                const int d =
+                    std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b))});
+                worst = std::max(worst, d);
+            }
+        }
+        SCOPED_TRACE(testing::Message() << "radius " << c.radius << " sweep " << c.sweep);
+        // Edge pixels may differ by the curves' flattening (a fraction of a pixel); a wrong cut or
+        // a missing cap shows as whole pixels of the wrong colour.
+        EXPECT_LT(worst, 64);
+    }
 }
