@@ -56,6 +56,12 @@ struct Case {
     }
 }
 
+// The frames after the warm-up, apart for a profiler: callgrind --toggle-collect='*MeasuredFrame*'.
+[[gnu::noinline]] void MeasuredFrame(Device& d, const QImage& background, QImage& composition,
+                                     QImage& window, int px, int py) {
+    ComposeFrame(d, background, composition, window, px, py);
+}
+
 void BenchDashboard(const Case& c, QSize size) {
     // VANTORIX_BENCH_CASE="bridged home 3840" runs only the matching lines.
     const QString label =
@@ -91,7 +97,11 @@ void BenchDashboard(const Case& c, QSize size) {
         }
         QElapsedTimer t;
         t.start();
-        ComposeFrame(d, background, composition, window, px, py);
+        if (frame >= kWarmUp) {
+            MeasuredFrame(d, background, composition, window, px, py);
+        } else {
+            ComposeFrame(d, background, composition, window, px, py);
+        }
         if (frame >= kWarmUp) {
             times.push_back(t.nsecsElapsed() / 1e6);
         }

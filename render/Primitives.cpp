@@ -1,7 +1,6 @@
 #include "render/Primitives.h"
 
 #include <QFont>
-#include <QFontMetrics>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -115,21 +114,17 @@ void DrawText(QImage* context, int x, int y, const QFont* font, std::uint32_t rg
     if (anchor != kAnchorLeft && anchor != kAnchorCentre && anchor != kAnchorRight) {
         return;
     }
-    const QFontMetrics metrics(*font, context);
-    const int w = metrics.horizontalAdvance(text);
-    const int h = metrics.height();
-    const Rect box =
-        numberBox ? NumberTextRect(x, y, w, h, anchor) : LabelTextRect(x, y, w, h, anchor);
-    if (box.IsEmpty()) {
-        return;
-    }
     const int flags = Qt::TextSingleLine | Qt::AlignVCenter |
                       (anchor == kAnchorCentre ? Qt::AlignHCenter : Qt::AlignLeft);
-    const QImage& sprite = TextSpriteCache::Shared().Sprite(
-        text, *font, 0xFF000000u | (rgb & 0xFFFFFFu), flags, QSize(box.Width(), box.Height()));
+    const TextSpriteCache::Placed& placed =
+        TextSpriteCache::Shared().Find(text, *font, *context, 0xFF000000u | (rgb & 0xFFFFFFu),
+                                       numberBox ? &NumberTextRect : &LabelTextRect, anchor, flags);
+    if (placed.sprite.isNull()) {
+        return;
+    }
     PainterScope painter(context);
     painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter->drawImage(QPoint(box.left, box.top), sprite);
+    painter->drawImage(QPoint(x, y) + placed.offset, placed.sprite);
 }
 
 void FillEllipse(QPainter& painter, const QRectF& square, const QBrush& brush) {
