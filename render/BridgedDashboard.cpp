@@ -8,6 +8,7 @@
 
 #include "render/DesignSpace.h"
 #include "render/FramePainter.h"
+#include "render/GaugeCluster.h"
 #include "render/Primitives.h"
 #include "units/DeviceHID.h"
 
@@ -19,9 +20,6 @@ constexpr int kSettingsPage = 1;
 // Gauge cluster, design space.
 constexpr int kGaugeCentreX = 522;
 constexpr int kGaugeCentreY = 272;
-constexpr float kGaugeStart = 130.0f;
-constexpr float kEasing = 0.3f;
-constexpr float kSnapDistance = 0.1f;
 constexpr std::uint32_t kTrackArgb = 0x7D505050;
 constexpr int kGaugeCount = 3;
 
@@ -109,20 +107,6 @@ constexpr std::array<DesignPoint, DeviceHID::kSettingsTexts> kSettingsAnchors{{
 std::array<float, kGaugeCount> displayAngle{};
 double previousWidth = design::kWidthD;  // the width the knob position was last scaled for
 
-float Ease(float angle, float target) {
-    angle = angle + (target - angle) * kEasing;
-    const float gap = target - angle;
-    if (std::fabs(static_cast<double>(gap)) < static_cast<double>(kSnapDistance)) {
-        angle = target;
-    }
-    if (!(angle > 0.0f)) {  // a target that is not a number ends here too
-        angle = 0.0f;
-    }
-    if (!(Device::kGaugeSweep > angle)) {
-        angle = Device::kGaugeSweep;
-    }
-    return angle;
-}
 
 }  // namespace
 
@@ -183,28 +167,22 @@ void DeviceHID::Layout() {
 
 void DeviceHID::DrawGauges() {
     for (int g = 0; g < kGaugeCount; ++g) {
-        displayAngle[g] = Ease(displayAngle[g], gaugeTarget[g].load());
-    }
-
-    const int cx = design::X(kGaugeCentreX, clientWidth);
-    const int cy = design::Y(kGaugeCentreY, clientHeight);
-    for (const GaugeStyle& s : kGauges) {
-        render::DrawArcGauge(drawContext, cx, cy, design::Y(s.radius, clientHeight),
-                             design::PenWidth(s.pen, clientHeight, dpiScale), kTrackArgb,
-                             kGaugeStart, kGaugeSweep, false);
+        displayAngle[g] = render::EaseGaugeAngle(displayAngle[g], gaugeTarget[g].load());
     }
     const int shownTemperature = temperature.load();
-    for (const GaugeStyle& s : kGauges) {
+    std::array<render::GaugeRing, kGaugeCount> rings{};
+    for (std::size_t i = 0; i < kGauges.size(); ++i) {
+        const GaugeStyle& s = kGauges[i];
         std::uint32_t colour = kFanArgb;
         if (s.gauge == kPowerGauge) {
             colour = kPowerArgb;
         } else if (s.gauge == kTemperatureGauge) {
             colour = shownTemperature > kOverheatAbove ? kOverheatArgb : kTemperatureArgb;
         }
-        render::DrawArcGauge(drawContext, cx, cy, design::Y(s.radius, clientHeight),
-                             design::PenWidth(s.pen, clientHeight, dpiScale), colour, kGaugeStart,
-                             displayAngle[s.gauge], false);
+        rings[i] = {s.radius, s.pen, colour, displayAngle[s.gauge]};
     }
+    render::DrawGaugeCluster(drawContext, {kGaugeCentreX, kGaugeCentreY, kTrackArgb}, rings,
+                             clientWidth, clientHeight, dpiScale);
 
     const int scaleY = design::Y(kScaleTextY, clientHeight);
     render::DrawNumber(drawContext, design::X(kScaleStartX, clientWidth), scaleY, 0.0f, mediumFont,

@@ -8,6 +8,7 @@
 
 #include "render/DesignSpace.h"
 #include "render/FramePainter.h"
+#include "render/GaugeCluster.h"
 #include "render/Primitives.h"
 #include "units/Device.h"
 
@@ -18,9 +19,6 @@ constexpr int kHoverInset = 5;
 // Gauge cluster, design space.
 constexpr int kGaugeCentreX = 522;
 constexpr int kGaugeCentreY = 320;
-constexpr float kGaugeStart = 130.0f;
-constexpr float kEasing = 0.3f;
-constexpr float kSnapDistance = 0.1f;
 constexpr std::uint32_t kTrackArgb = 0x20505050;
 
 // gaugeTarget order: fan, temperature, output power.
@@ -95,20 +93,6 @@ std::array<float, kGaugeCount> displayAngle{};
 
 // One easing step towards the target, a snap once close enough, then the clamp to the sweep.
 // A target that is not a number ends at 0, +infinity at the full sweep.
-float Ease(float angle, float target) {
-    angle = angle + (target - angle) * kEasing;
-    const float gap = target - angle;
-    if (std::fabs(static_cast<double>(gap)) < static_cast<double>(kSnapDistance)) {
-        angle = target;
-    }
-    if (!(angle > 0.0f)) {
-        angle = 0.0f;
-    }
-    if (!(Device::kGaugeSweep > angle)) {
-        angle = Device::kGaugeSweep;
-    }
-    return angle;
-}
 
 }  // namespace
 
@@ -133,28 +117,22 @@ void Device::Layout() {
 
 void Device::DrawGauges() {
     for (int g = 0; g < kGaugeCount; ++g) {
-        displayAngle[g] = Ease(displayAngle[g], gaugeTarget[g].load());
-    }
-
-    const int cx = design::X(kGaugeCentreX, clientWidth);
-    const int cy = design::Y(kGaugeCentreY, clientHeight);
-    for (const GaugeStyle& s : kGauges) {
-        render::DrawArcGauge(drawContext, cx, cy, design::Y(s.radius, clientHeight),
-                             design::PenWidth(s.pen, clientHeight, dpiScale), kTrackArgb,
-                             kGaugeStart, kGaugeSweep, false);
+        displayAngle[g] = render::EaseGaugeAngle(displayAngle[g], gaugeTarget[g].load());
     }
     const int shownTemperature = temperature.load();
-    for (const GaugeStyle& s : kGauges) {
+    std::array<render::GaugeRing, kGaugeCount> rings{};
+    for (std::size_t i = 0; i < kGauges.size(); ++i) {
+        const GaugeStyle& s = kGauges[i];
         std::uint32_t colour = kFanArgb;
         if (s.gauge == kPower) {
             colour = kPowerArgb;
         } else if (s.gauge == kTemperature) {
             colour = shownTemperature > kOverheatAbove ? kOverheatArgb : kTemperatureArgb;
         }
-        render::DrawArcGauge(drawContext, cx, cy, design::Y(s.radius, clientHeight),
-                             design::PenWidth(s.pen, clientHeight, dpiScale), colour, kGaugeStart,
-                             displayAngle[s.gauge], false);
+        rings[i] = {s.radius, s.pen, colour, displayAngle[s.gauge]};
     }
+    render::DrawGaugeCluster(drawContext, {kGaugeCentreX, kGaugeCentreY, kTrackArgb}, rings,
+                             clientWidth, clientHeight, dpiScale);
 
     const int textX = design::X(kGaugeTextX, clientWidth);
     render::DrawNumber(drawContext, textX, design::Y(kFanTextY, clientHeight),
