@@ -5,11 +5,21 @@
 
 namespace apptext {
 
-inline QString Title() { return QStringLiteral("MFCVANTORIX"); }
-inline QString AboutMenuItem() { return QStringLiteral("关于 MFCVANTORIX(&A)..."); }
-inline QString AboutTitle() { return QStringLiteral("关于 MFCVANTORIX"); }
-inline QString AboutVersionLine() { return QStringLiteral("MFCVANTORIX，版本 26.0310.0001"); }
-inline QString AboutSecondLine() { return QStringLiteral("ATX 电源监控程序"); }
+inline QString Title() {
+    return QStringLiteral("MFCVANTORIX");
+}
+inline QString AboutMenuItem() {
+    return QStringLiteral("关于 MFCVANTORIX(&A)...");
+}
+inline QString AboutTitle() {
+    return QStringLiteral("关于 MFCVANTORIX");
+}
+inline QString AboutVersionLine() {
+    return QStringLiteral("MFCVANTORIX，版本 26.0310.0001");
+}
+inline QString AboutSecondLine() {
+    return QStringLiteral("ATX 电源监控程序");
+}
 
 // Shown once per run when a unit is present but the system will not let us open it.
 inline QString LinkAccessDenied() {

@@ -8,19 +8,19 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
-#include <QWindow>
 #include <QShortcut>
+#include <QWindow>
 #include <cmath>
 
 #include "app/AppText.h"
 #include "app/CAboutDlg.h"
 #include "app/WindowChrome.h"
-#include "render/FramePainter.h"
-#include "render/Primitives.h"
 #include "platform/AutostartEntry.h"
 #include "platform/HotplugSource.h"
 #include "platform/WebLink.h"
 #include "render/DesignSpace.h"
+#include "render/FramePainter.h"
+#include "render/Primitives.h"
 
 namespace {
 
@@ -125,7 +125,8 @@ bool CMFCVANTORIXDlg::OnInitDialog() {
     initialised_ = 1;
     RenderBackground();
     redrawTimer_.start();
-    bridgedUnit_.startWithSystem = autostart_->Exists() ? AutostartEntry::kOn : AutostartEntry::kOff;
+    bridgedUnit_.startWithSystem =
+        autostart_->Exists() ? AutostartEntry::kOn : AutostartEntry::kOff;
     NoteLinkAccess(probe.accessDenied);
     return true;
 }
@@ -133,8 +134,7 @@ bool CMFCVANTORIXDlg::OnInitDialog() {
 void CMFCVANTORIXDlg::SetHotplugSource(HotplugSource* source) {
     selection_.SetNodeOf([source](const std::string& path) { return source->UnitNodeOf(path); });
     connect(source, &HotplugSource::Arrival, this, &CMFCVANTORIXDlg::OnDeviceArrival);
-    connect(source, &HotplugSource::SerialPortRemoved, this,
-            &CMFCVANTORIXDlg::OnSerialPortRemoved);
+    connect(source, &HotplugSource::SerialPortRemoved, this, &CMFCVANTORIXDlg::OnSerialPortRemoved);
     connect(source, &HotplugSource::UnitNodeRemoved, this, &CMFCVANTORIXDlg::OnUnitNodeRemoved);
 }
 
@@ -169,7 +169,8 @@ void CMFCVANTORIXDlg::SetUpCurrentDevice() {
 
 void CMFCVANTORIXDlg::OnUpgradeCommand() {
     // The firmware upgrade dialog (bridged unit only) is not built yet: F5 does nothing until it
-    // is. It will run with the upgrade-running flag set, which keeps the poll worker off the channel.
+    // is. It will run with the upgrade-running flag set, which keeps the poll worker off the
+    // channel.
 }
 
 void CMFCVANTORIXDlg::ShowAbout() {
@@ -326,8 +327,8 @@ void CMFCVANTORIXDlg::PressSettingsPage(int x, int y) {
         unit.fanMode = DeviceHID::kFanModeCustom;
         unit.fanRequest = DeviceHID::kFanSendCustomDuty;
     } else if (unit.startToggleRect.Contains(x, y)) {
-        unit.startWithSystem =
-            unit.startWithSystem == AutostartEntry::kOff ? AutostartEntry::kOn : AutostartEntry::kOff;
+        unit.startWithSystem = unit.startWithSystem == AutostartEntry::kOff ? AutostartEntry::kOn
+                                                                            : AutostartEntry::kOff;
         ApplyStartWithSystem();
     }
 }
@@ -390,8 +391,7 @@ void CMFCVANTORIXDlg::mouseReleaseEvent(QMouseEvent* event) {
 void CMFCVANTORIXDlg::mouseMoveEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     setCursor(chrome::CursorFor(chrome::HitTest(at.x(), at.y(), width(), height())));
-    pointerEcho_->setText(
-        QStringLiteral("鼠标客户区坐标 - X: %1, Y: %2").arg(at.x()).arg(at.y()));
+    pointerEcho_->setText(QStringLiteral("鼠标客户区坐标 - X: %1, Y: %2").arg(at.x()).arg(at.y()));
     lastPointerX_ = at.x();
     lastPointerY_ = at.y();
     DeviceHID& unit = bridgedUnit_;
@@ -400,7 +400,8 @@ void CMFCVANTORIXDlg::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     if (currentDevice_.load() == &unit && unit.currentPage == kSettingsPage) {
-        unit.updateButtonState = unit.updateButtonRect.Contains(at.x(), at.y()) ? kHoverOn : kHoverOff;
+        unit.updateButtonState =
+            unit.updateButtonRect.Contains(at.x(), at.y()) ? kHoverOn : kHoverOff;
     }
 }
 

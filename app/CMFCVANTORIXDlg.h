@@ -27,7 +27,7 @@ class QLineEdit;
 class CMFCVANTORIXDlg : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int kDesignWidth = 1240;
     static constexpr int kDesignHeight = 716;
     static constexpr int kRedrawPeriodMs = 100;
@@ -71,7 +71,7 @@ public:
     // A picture could not be loaded: the window is to close once initialisation is over.
     bool endRequested() const { return endRequested_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -80,7 +80,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
-private:
+  private:
     void ReadClientSize();
     double ScreenDpiScale() const;
     void CreateBuffers();

@@ -2,7 +2,7 @@
 #pragma once
 
 class CVANTORIXApp {
-public:
+  public:
     // Returns the process exit code.
     int Run();
 };

@@ -9,7 +9,9 @@ PollWorker::PollWorker(const std::atomic<int>& connected, const std::atomic<int>
       currentDevice_(currentDevice),
       pacer_(pacer) {}
 
-PollWorker::~PollWorker() { Stop(); }
+PollWorker::~PollWorker() {
+    Stop();
+}
 
 void PollWorker::Start() {
     if (!thread_.joinable()) {

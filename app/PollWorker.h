@@ -12,7 +12,7 @@
 class Device;
 
 class PollWorker {
-public:
+  public:
     static constexpr std::chrono::milliseconds kPeriod{1000};
 
     PollWorker(const std::atomic<int>& connected, const std::atomic<int>& upgradeRunning,
@@ -27,7 +27,7 @@ public:
     void Stop();
     bool Running() const { return thread_.joinable(); }
 
-private:
+  private:
     void Run(std::stop_token stop);
 
     const std::atomic<int>& connected_;

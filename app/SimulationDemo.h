@@ -13,14 +13,14 @@ class SimUnit;
 class SimulationDemo final : public QObject {
     Q_OBJECT
 
-public:
+  public:
     // Installs the F8 shortcut on `window`; the bus must outlive this object.
     SimulationDemo(SimTransport& bus, QWidget& window);
 
     // Pulls every unit out, or plugs back the ones pulled out last time.
     void Toggle();
 
-private:
+  private:
     SimTransport& bus_;
     std::vector<std::shared_ptr<SimUnit>> pulled_;
 };

@@ -10,7 +10,9 @@ constexpr int kFanModeAutomatic = 1;
 constexpr int kFanRequestAutomatic = 1;
 constexpr int kFanRequestCustom = 2;
 
-bool OpenDirect(CCUsbHid& channel) { return channel.Open(direct::kVendorId, direct::kProductId); }
+bool OpenDirect(CCUsbHid& channel) {
+    return channel.Open(direct::kVendorId, direct::kProductId);
+}
 bool OpenBridged(CCUsbHid& channel) {
     return channel.Open(mcp2221::kVendorId, mcp2221::kProductId);
 }
@@ -19,7 +21,10 @@ bool OpenBridged(CCUsbHid& channel) {
 
 UnitSelection::UnitSelection(Device& directUnit, DeviceHID& bridgedUnit,
                              std::atomic<int>& connected, std::atomic<Device*>& current)
-    : directUnit_(directUnit), bridgedUnit_(bridgedUnit), connected_(connected), current_(current) {}
+    : directUnit_(directUnit),
+      bridgedUnit_(bridgedUnit),
+      connected_(connected),
+      current_(current) {}
 
 ProbeResult UnitSelection::StartupProbe() {
     accessDenied_ = false;
@@ -66,8 +71,9 @@ bool UnitSelection::OnArrival() {
         current_ = &bridgedUnit_;
         if (OpenBridged(bridgedUnit_.hid) && OpenOwn(bridgedUnit_)) {
             // The unit that just arrived gets the user's fan choice again.
-            bridgedUnit_.fanRequest =
-                bridgedUnit_.fanMode == kFanModeAutomatic ? kFanRequestAutomatic : kFanRequestCustom;
+            bridgedUnit_.fanRequest = bridgedUnit_.fanMode == kFanModeAutomatic
+                                          ? kFanRequestAutomatic
+                                          : kFanRequestCustom;
             connected_ = 1;
         } else {
             NoteOpenFailure(bridgedUnit_);
@@ -79,7 +85,9 @@ bool UnitSelection::OnArrival() {
     return true;
 }
 
-void UnitSelection::OnSerialPortRemoved(const QString&) { connected_ = 0; }
+void UnitSelection::OnSerialPortRemoved(const QString&) {
+    connected_ = 0;
+}
 
 void UnitSelection::OnUnitNodeRemoved(const QString& node) {
     if (!node.isEmpty() && node == shownNode_) {

@@ -17,7 +17,7 @@ struct ProbeResult {
 };
 
 class UnitSelection {
-public:
+  public:
     // Names the USB device behind an opened HID path, as removals will report it (empty: unknown).
     using NodeOf = std::function<QString(const std::string& hidPath)>;
 
@@ -38,7 +38,7 @@ public:
     bool AccessDenied() const { return accessDenied_; }
     const QString& ShownNode() const { return shownNode_; }
 
-private:
+  private:
     bool OpenOwn(Device& model);  // the model opens its unit on its own channel
     void NoteOpenFailure(const Device& model);
 

@@ -4,7 +4,9 @@
 #include <cstring>
 
 CCUsbHid::CCUsbHid(HidTransport& transport, Pacer& pacer)
-    : transport_(transport), pacer_(pacer), reader_([this](std::stop_token st) { ReaderLoop(st); }) {}
+    : transport_(transport),
+      pacer_(pacer),
+      reader_([this](std::stop_token st) { ReaderLoop(st); }) {}
 
 CCUsbHid::~CCUsbHid() {
     reader_.request_stop();
@@ -85,7 +87,9 @@ CCUsbHid::Reply CCUsbHid::ReadReply() {
     return reply;
 }
 
-void CCUsbHid::Close() { ReleaseHandle(); }
+void CCUsbHid::Close() {
+    ReleaseHandle();
+}
 
 void CCUsbHid::ReleaseHandle() {
     std::shared_ptr<HidDevice> released;
@@ -134,8 +138,8 @@ void CCUsbHid::ReaderLoop(std::stop_token stop) {
         {
             std::unique_lock lock(handleMutex_);
             // Idle while closed or without a handle; an open wakes us.
-            if (!handleChanged_.wait(lock, stop,
-                                     [this] { return closed_.load() == 0 && handle_ != nullptr; })) {
+            if (!handleChanged_.wait(
+                    lock, stop, [this] { return closed_.load() == 0 && handle_ != nullptr; })) {
                 return;
             }
             device = handle_;
@@ -155,10 +159,10 @@ void CCUsbHid::ReaderLoop(std::stop_token stop) {
         if (length > 0) {
             TakeReport(report, std::min(length, kReportPayloadSize));
         } else if (length < 0) {
-            // The device failed or went away: wait for the next open (or close) instead of spinning.
+            // The device failed or went away: wait for the next open (or close) instead of
+            // spinning.
             std::unique_lock lock(handleMutex_);
-            handleChanged_.wait(lock, stop,
-                                [&] { return handleGeneration_ != generation; });
+            handleChanged_.wait(lock, stop, [&] { return handleGeneration_ != generation; });
         }
     }
 }

@@ -1,10 +1,11 @@
 // The HID report channel: the program's only path to a unit. It finds a HID interface by vendor and
-// product, writes fixed 65-byte output reports and keeps one read outstanding on a thread of its own.
-// It frames nothing, with one exception: it recognises the bridge's GET I2C DATA reply and keeps its
-// 32 data bytes (the capture buffer), and flags every reply whose status byte is not zero.
+// product, writes fixed 65-byte output reports and keeps one read outstanding on a thread of its
+// own. It frames nothing, with one exception: it recognises the bridge's GET I2C DATA reply and
+// keeps its 32 data bytes (the capture buffer), and flags every reply whose status byte is not
+// zero.
 //
-// Upper layers use it in one pattern: write a report, pause, then look at the receive buffer (direct
-// unit) or at the capture buffer and the reply-failed flag (bridge commands).
+// Upper layers use it in one pattern: write a report, pause, then look at the receive buffer
+// (direct unit) or at the capture buffer and the reply-failed flag (bridge commands).
 #pragma once
 
 #include <array>
@@ -20,7 +21,7 @@
 #include "link/Pacer.h"
 
 class CCUsbHid {
-public:
+  public:
     static constexpr int kReceiveBufferSize = 1024;
     static constexpr int kSendBufferSize = 1025;
     static constexpr int kCaptureSize = 32;
@@ -32,7 +33,7 @@ public:
     static constexpr int kCaptureOffset = 5;       // GET I2C DATA: first data byte
     static constexpr std::uint8_t kGetI2cDataCode = 0x40;
 
-    static constexpr std::chrono::milliseconds kReplyWait{20};    // read reply waits this long
+    static constexpr std::chrono::milliseconds kReplyWait{20};  // read reply waits this long
 
     using Reply = std::array<std::uint8_t, kReportPayloadSize>;
     using Capture = std::array<std::uint8_t, kCaptureSize>;
@@ -47,8 +48,8 @@ public:
     bool Open(std::uint16_t vendorId, std::uint16_t productId);
     // True when the last open found a device; says nothing about whether it is still plugged in.
     bool IsOpen() const { return closed_.load() == 0; }
-    // Sends `length` payload bytes (1..1024) as one report. Refused when closed, without a handle or
-    // while another write is under way. Clears the receive buffer before sending.
+    // Sends `length` payload bytes (1..1024) as one report. Refused when closed, without a handle
+    // or while another write is under way. Clears the receive buffer before sending.
     bool Write(const std::uint8_t* payload, int length);
     // Waits 20 ms, then returns the receive buffer after the report id.
     Reply ReadReply();
@@ -71,7 +72,7 @@ public:
 
     Pacer& pacer() { return pacer_; }
 
-private:
+  private:
     static constexpr std::chrono::milliseconds kReaderPoll{50};  // bounds a stop or handle swap
     void ReaderLoop(std::stop_token stop);
     void TakeReport(const std::array<std::uint8_t, kReportSize>& report, int length);

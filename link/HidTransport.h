@@ -28,7 +28,7 @@ struct HidInterfaceInfo {
 
 // One opened interface. Write and Read may run on different threads at once; two Writes may not.
 class HidDevice {
-public:
+  public:
     virtual ~HidDevice() = default;
     // Sends one output report: byte 0 is the report id, bytes 1..64 the payload.
     virtual bool Write(std::span<const std::uint8_t, kReportSize> report) = 0;
@@ -39,7 +39,7 @@ public:
 };
 
 class HidTransport {
-public:
+  public:
     virtual ~HidTransport() = default;
     // The present interfaces with these identifiers, in the system's order, each once.
     virtual std::vector<HidInterfaceInfo> Enumerate(std::uint16_t vendorId,

@@ -10,7 +10,7 @@
 #include <vector>
 
 class Pacer {
-public:
+  public:
     virtual ~Pacer() = default;
     // Waits at least `duration`, or less only when `stop` is requested. False when stopped.
     virtual bool Pause(std::chrono::milliseconds duration, std::stop_token stop = {}) = 0;
@@ -18,10 +18,10 @@ public:
 
 // The program's pacer: really waits, never shorter than asked.
 class SleepingPacer final : public Pacer {
-public:
+  public:
     bool Pause(std::chrono::milliseconds duration, std::stop_token stop = {}) override;
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable_any wake_;
 };
@@ -29,7 +29,7 @@ private:
 // Takes no time: each pause is recorded, then `settle` runs, which lets a simulated device finish
 // answering what was sent before the caller looks at the reply.
 class ZeroTimePacer : public Pacer {
-public:
+  public:
     explicit ZeroTimePacer(std::function<void()> settle = {}) : settle_(std::move(settle)) {}
     bool Pause(std::chrono::milliseconds duration, std::stop_token stop = {}) override;
 
@@ -39,7 +39,7 @@ public:
     void ClearPauses();
     std::chrono::milliseconds Total() const;  // virtual time spent pausing
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::function<void()> settle_;
     bool recording_ = true;

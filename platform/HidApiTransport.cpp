@@ -11,7 +11,7 @@
 namespace {
 
 class HidApiDevice final : public HidDevice {
-public:
+  public:
     explicit HidApiDevice(hid_device* device) : device_(device) {}
     // The channel only drops its last reference once no read is under way.
     ~HidApiDevice() override { hid_close(device_); }
@@ -26,7 +26,7 @@ public:
                                 static_cast<int>(timeout.count()));
     }
 
-private:
+  private:
     hid_device* device_;
 };
 

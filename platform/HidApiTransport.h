@@ -6,7 +6,7 @@
 #include "link/HidTransport.h"
 
 class HidApiTransport final : public HidTransport {
-public:
+  public:
     HidApiTransport();
     ~HidApiTransport() override;
     HidApiTransport(const HidApiTransport&) = delete;
@@ -16,6 +16,6 @@ public:
                                             std::uint16_t productId) override;
     std::unique_ptr<HidDevice> Open(const std::string& path, HidStatus& status) override;
 
-private:
+  private:
     bool initialised_ = false;
 };

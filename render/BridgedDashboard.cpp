@@ -107,7 +107,6 @@ constexpr std::array<DesignPoint, DeviceHID::kSettingsTexts> kSettingsAnchors{{
 std::array<float, kGaugeCount> displayAngle{};
 double previousWidth = design::kWidthD;  // the width the knob position was last scaled for
 
-
 }  // namespace
 
 float DeviceHID::DisplayAngle(int gauge) {

@@ -56,7 +56,8 @@ void SimDirectUnit::Advance() {
     readings_.inputVoltage = std::round(base.inputVoltage + 2.0 * std::sin(phase / 3.0));
     readings_.inputCurrent = readings_.inputPower / readings_.inputVoltage / 0.95;
     readings_.fanSpeed = base.fanSpeed + static_cast<int>(120.0 * std::sin(phase));
-    readings_.temperature = base.temperature + static_cast<int>(std::lround(3.0 * std::sin(phase / 2.0)));
+    readings_.temperature =
+        base.temperature + static_cast<int>(std::lround(3.0 * std::sin(phase / 2.0)));
     readings_.rail12V = base.rail12V - 0.03 * std::sin(phase);
     readings_.rail5V = base.rail5V - 0.01 * std::sin(phase);
     readings_.rail3V3 = base.rail3V3 - 0.01 * std::sin(phase);
@@ -72,7 +73,8 @@ SimReport SimDirectUnit::Encode() const {
     report[1] = direct::kFrameStart1;
     report[2] = direct::kCmdRead;
     Put32(report, direct::kOffInputVoltage, Scaled(readings_.inputVoltage, 1.0));
-    Put32(report, direct::kOffInputCurrent, Scaled(readings_.inputCurrent, direct::kDivInputCurrent));
+    Put32(report, direct::kOffInputCurrent,
+          Scaled(readings_.inputCurrent, direct::kDivInputCurrent));
     Put32(report, direct::kOffInputPower, Scaled(readings_.inputPower, 1.0));
     Put32(report, direct::kOffFanSpeed, readings_.fanSpeed);
     Put32(report, direct::kOff5Vsb, Scaled(readings_.rail5Vsb, direct::kDiv5Vsb));

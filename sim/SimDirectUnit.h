@@ -9,7 +9,7 @@
 #include "units/DirectUnitProtocol.h"
 
 class SimDirectUnit final : public SimUnit {
-public:
+  public:
     // Readings in physical units; the unit reports them scaled as its firmware does.
     struct Readings {
         double inputVoltage = 230.0;  // V
@@ -21,8 +21,8 @@ public:
         double rail5V = 5.01;
         double rail3V3 = 3.31;
         double railMinus12V = -12.08;
-        int temperature = 41;         // degrees C
-        double energy = 12.5;         // kWh
+        int temperature = 41;  // degrees C
+        double energy = 12.5;  // kWh
     };
 
     std::uint16_t VendorId() const override { return direct::kVendorId; }
@@ -38,7 +38,7 @@ public:
     void SetRawReply(const std::array<std::uint8_t, direct::kReplySize>& reply);
     int ReadRequests() const;
 
-private:
+  private:
     SimReport Encode() const;
     void Advance();
 

@@ -17,8 +17,8 @@ struct SimTransport::Node final : SimPort {
     std::condition_variable changed;
     std::deque<SimReport> queue;
     bool present = true;
-    bool held = false;      // a handle is open: the interface is claimed
-    int unconfirmed = 0;    // reports read whose reader has not come back yet
+    bool held = false;    // a handle is open: the interface is claimed
+    int unconfirmed = 0;  // reports read whose reader has not come back yet
 
     std::atomic<HidStatus> openFailure{HidStatus::kOk};
     std::atomic<bool> failWrites{false};
@@ -44,7 +44,7 @@ struct SimTransport::Node final : SimPort {
 namespace {
 
 class SimHandle final : public HidDevice {
-public:
+  public:
     explicit SimHandle(std::shared_ptr<SimTransport::Node> node) : node_(std::move(node)) {}
     ~SimHandle() override {
         std::lock_guard lock(node_->mutex);
@@ -85,7 +85,7 @@ public:
         return kReportPayloadSize;
     }
 
-private:
+  private:
     // Coming back to read (or closing) means the report read before has been dealt with.
     void Confirm() {
         if (readPending_) {
@@ -174,8 +174,8 @@ bool SimTransport::Unplug(const std::string& path) {
         nodes_.erase(it);
     }
     node->Leave();
-    Raise({SimBusEvent::Kind::kRemoval, node->path, node->unit->VendorId(),
-           node->unit->ProductId(), node->unit->SerialPortName()});
+    Raise({SimBusEvent::Kind::kRemoval, node->path, node->unit->VendorId(), node->unit->ProductId(),
+           node->unit->SerialPortName()});
     return true;
 }
 

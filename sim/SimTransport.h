@@ -1,6 +1,6 @@
 // The simulated USB bus: a set of simulated units behind the same HidTransport interface as real
-// devices. Tests plug units in and pull them out at any time, and can make an open, a write or a read
-// fail on demand.
+// devices. Tests plug units in and pull them out at any time, and can make an open, a write or a
+// read fail on demand.
 #pragma once
 
 #include <functional>
@@ -15,14 +15,14 @@
 struct SimBusEvent {
     enum class Kind { kArrival, kRemoval };
     Kind kind = Kind::kArrival;
-    std::string path;        // HID node of the unit
+    std::string path;  // HID node of the unit
     std::uint16_t vendorId = 0;
     std::uint16_t productId = 0;
     std::string serialPort;  // serial port that came or went with it, empty when none
 };
 
 class SimTransport final : public HidTransport {
-public:
+  public:
     SimTransport();
     ~SimTransport() override;
 
@@ -51,7 +51,7 @@ public:
 
     struct Node;
 
-private:
+  private:
     friend struct Node;
     void Reenumerate(Node& node);
     void Raise(const SimBusEvent& event);

@@ -12,7 +12,7 @@ using SimReport = std::array<std::uint8_t, kReportPayloadSize>;
 
 // What a unit can do to its side of the bus while it handles a report.
 class SimPort {
-public:
+  public:
     virtual ~SimPort() = default;
     // Queues one input report (64 payload bytes) for the host to read.
     virtual void SendInputReport(const SimReport& report) = 0;
@@ -22,7 +22,7 @@ public:
 };
 
 class SimUnit {
-public:
+  public:
     virtual ~SimUnit() = default;
     virtual std::uint16_t VendorId() const = 0;
     virtual std::uint16_t ProductId() const = 0;

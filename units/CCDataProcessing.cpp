@@ -6,30 +6,45 @@
 #include "units/DirectUnitProtocol.h"
 
 std::int32_t CCDataProcessing::RawAt(int offset) const {
-    const std::uint32_t raw = std::uint32_t{buffer_[offset]} |
-                              std::uint32_t{buffer_[offset + 1]} << 8 |
-                              std::uint32_t{buffer_[offset + 2]} << 16 |
-                              std::uint32_t{buffer_[offset + 3]} << 24;
+    const std::uint32_t raw =
+        std::uint32_t{buffer_[offset]} | std::uint32_t{buffer_[offset + 1]} << 8 |
+        std::uint32_t{buffer_[offset + 2]} << 16 | std::uint32_t{buffer_[offset + 3]} << 24;
     return static_cast<std::int32_t>(raw);
 }
 
 double CCDataProcessing::GetEnergy(double divisor) const {
     return RawAt(direct::kOffEnergy) / divisor;
 }
-double CCDataProcessing::GetTemperature() const { return RawAt(direct::kOffTemperature); }
+double CCDataProcessing::GetTemperature() const {
+    return RawAt(direct::kOffTemperature);
+}
 double CCDataProcessing::GetMinus12V(double divisor) const {
     return RawAt(direct::kOffMinus12V) / divisor;
 }
-double CCDataProcessing::Get3V3(double divisor) const { return RawAt(direct::kOff3V3) / divisor; }
-double CCDataProcessing::Get5V(double divisor) const { return RawAt(direct::kOff5V) / divisor; }
-double CCDataProcessing::Get12V(double divisor) const { return RawAt(direct::kOff12V) / divisor; }
-double CCDataProcessing::Get5Vsb(double divisor) const { return RawAt(direct::kOff5Vsb) / divisor; }
-int CCDataProcessing::GetFanSpeed() const { return RawAt(direct::kOffFanSpeed); }
-double CCDataProcessing::GetInputPower() const { return RawAt(direct::kOffInputPower); }
+double CCDataProcessing::Get3V3(double divisor) const {
+    return RawAt(direct::kOff3V3) / divisor;
+}
+double CCDataProcessing::Get5V(double divisor) const {
+    return RawAt(direct::kOff5V) / divisor;
+}
+double CCDataProcessing::Get12V(double divisor) const {
+    return RawAt(direct::kOff12V) / divisor;
+}
+double CCDataProcessing::Get5Vsb(double divisor) const {
+    return RawAt(direct::kOff5Vsb) / divisor;
+}
+int CCDataProcessing::GetFanSpeed() const {
+    return RawAt(direct::kOffFanSpeed);
+}
+double CCDataProcessing::GetInputPower() const {
+    return RawAt(direct::kOffInputPower);
+}
 double CCDataProcessing::GetInputCurrent(double divisor) const {
     return RawAt(direct::kOffInputCurrent) / divisor;
 }
-double CCDataProcessing::GetInputVoltage() const { return RawAt(direct::kOffInputVoltage); }
+double CCDataProcessing::GetInputVoltage() const {
+    return RawAt(direct::kOffInputVoltage);
+}
 
 void CCDataProcessing::SendClear(CCUsbHid& channel) const {
     // Results are ignored: a refused clear is simply not done.

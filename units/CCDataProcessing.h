@@ -8,7 +8,7 @@
 class CCUsbHid;
 
 class CCDataProcessing {
-public:
+  public:
     static constexpr int kBufferSize = 1024;
 
     CCDataProcessing() = default;
@@ -33,7 +33,7 @@ public:
     void Clear();
     int Length() const { return length_; }
 
-private:
+  private:
     std::int32_t RawAt(int offset) const;
 
     std::array<std::uint8_t, kBufferSize> buffer_{};

@@ -66,7 +66,8 @@ void Device::Poll() {
     temperature = static_cast<int>(decoder.GetTemperature());
 
     // |inputPower| < 2^31, so the estimate always fits an int.
-    const int estimate = static_cast<int>(std::trunc(double{inputPower.load()} * kEstimatedEfficiency));
+    const int estimate =
+        static_cast<int>(std::trunc(double{inputPower.load()} * kEstimatedEfficiency));
     outputPowerEstimate = estimate;
 
     const float targets[3] = {

@@ -18,7 +18,7 @@ class QImage;
 class QPainter;
 
 class Device {
-public:
+  public:
     // Output rails of the direct unit, in the order of `rails`.
     enum Rail { kRail5V = 0, kRail12V, kRail3V3, kRailMinus12V, kRail5Vsb, kRailCount };
     static constexpr float kGaugeSweep = 280.0f;  // degrees of a full centre gauge

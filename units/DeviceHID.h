@@ -138,7 +138,6 @@ class DeviceHID : public Device {
     void DrawStatusPicture(const QImage* image);
 
   public:
-
   private:
     enum class ReadOutcome { kGood, kBadPec, kFailed };
     enum class OnFailure { kKeepBridge, kResetBridge };

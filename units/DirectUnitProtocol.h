@@ -25,17 +25,17 @@ constexpr std::array<std::uint8_t, kRequestSize> Request(std::uint8_t command) {
 
 // Reply layout: offset of each 32-bit reading.
 inline constexpr int kReplySize = 48;
-inline constexpr int kOffInputVoltage = 3;   // V
-inline constexpr int kOffInputCurrent = 7;   // A x 1024
-inline constexpr int kOffInputPower = 11;    // W
-inline constexpr int kOffFanSpeed = 15;      // RPM
-inline constexpr int kOff5Vsb = 20;          // V x 102.79
-inline constexpr int kOff12V = 24;           // V x 80.46
-inline constexpr int kOff5V = 28;            // V x 102.85
-inline constexpr int kOff3V3 = 32;           // V x 102.99
-inline constexpr int kOffMinus12V = 36;      // V x 43.26
-inline constexpr int kOffTemperature = 40;   // degrees C
-inline constexpr int kOffEnergy = 44;        // kWh x 6000
+inline constexpr int kOffInputVoltage = 3;  // V
+inline constexpr int kOffInputCurrent = 7;  // A x 1024
+inline constexpr int kOffInputPower = 11;   // W
+inline constexpr int kOffFanSpeed = 15;     // RPM
+inline constexpr int kOff5Vsb = 20;         // V x 102.79
+inline constexpr int kOff12V = 24;          // V x 80.46
+inline constexpr int kOff5V = 28;           // V x 102.85
+inline constexpr int kOff3V3 = 32;          // V x 102.99
+inline constexpr int kOffMinus12V = 36;     // V x 43.26
+inline constexpr int kOffTemperature = 40;  // degrees C
+inline constexpr int kOffEnergy = 44;       // kWh x 6000
 
 // Scale of each raw value: reading = raw / divisor.
 inline constexpr double kDivInputCurrent = 1024.0;

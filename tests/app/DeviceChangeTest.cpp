@@ -5,8 +5,8 @@
 #include "app/UnitSelection.h"
 #include "sim/SimBridgedUnit.h"
 #include "sim/SimDirectUnit.h"
-#include "support/SimBench.h"
 #include "support/ScriptedUnit.h"
+#include "support/SimBench.h"
 #include "units/DeviceHID.h"
 
 namespace {
@@ -75,8 +75,8 @@ TEST_F(DeviceChangeTest, ArrivalOfSomethingElseRedrawsUnchanged) {
 TEST_F(DeviceChangeTest, RemovalsThatCountAsLossOfTheUnit) {
     struct Case {
         const char* name;
-        bool serial;        // a serial port went away (whichever)
-        bool shownNode;     // the shown unit's USB device went away
+        bool serial;     // a serial port went away (whichever)
+        bool shownNode;  // the shown unit's USB device went away
         int connectedAfter;
     };
     const Case cases[] = {

@@ -13,7 +13,7 @@ namespace {
 
 // Counts what the worker asks of the model; touches no unit.
 class CountingDevice final : public Device {
-public:
+  public:
     using Device::Device;
     void Poll() override { ++polls; }
     void ResetReadings() override { ++resets; }
@@ -95,7 +95,7 @@ TEST_F(PollWorkerTest, StopWakesTheSleepingWorker) {
 
 // A poll that takes as long as a full bridged poll with real pauses.
 class SlowDevice final : public Device {
-public:
+  public:
     using Device::Device;
     void Poll() override {
         started.set_value();

@@ -1,6 +1,6 @@
 // gtest main for tests that need a QApplication (run with the offscreen platform).
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 int main(int argc, char** argv) {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");

@@ -11,7 +11,7 @@
 #include "sim/SimUnit.h"
 
 class ScriptedUnit final : public SimUnit {
-public:
+  public:
     using Answer = std::function<std::optional<SimReport>(const SimReport& request)>;
 
     ScriptedUnit(std::uint16_t vendorId, std::uint16_t productId)
@@ -61,7 +61,7 @@ public:
         changed_.wait(lock, [&] { return entered_ >= count; });
     }
 
-private:
+  private:
     const std::uint16_t vendorId_;
     const std::uint16_t productId_;
     mutable std::mutex mutex_;

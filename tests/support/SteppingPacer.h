@@ -11,7 +11,7 @@
 #include "link/Pacer.h"
 
 class SteppingPacer final : public Pacer {
-public:
+  public:
     explicit SteppingPacer(std::chrono::milliseconds holdFrom, std::function<void()> settle = {})
         : holdFrom_(holdFrom), settle_(std::move(settle)) {}
 
@@ -55,7 +55,7 @@ public:
         WaitForHeld(target);
     }
 
-private:
+  private:
     const std::chrono::milliseconds holdFrom_;
     std::function<void()> settle_;
     std::mutex mutex_;
