@@ -21,11 +21,13 @@ bool CCUsbHid::Open(std::uint16_t vendorId, std::uint16_t productId) {
     const auto interfaces = transport_.Enumerate(vendorId, productId);
     HidStatus failure = HidStatus::kNotFound;
     for (const auto& info : interfaces) {
+        bool ours = false;
         {
             std::lock_guard lock(handleMutex_);
             devicePath_ = info.path;
+            ours = info.path == handlePath_;
         }
-        if (info.path == handlePath_) {
+        if (ours) {
             ReleaseHandle();  // the unit is claimed by our own old handle: let go of it first
         }
         HidStatus status = HidStatus::kOk;
