@@ -18,26 +18,10 @@ constexpr int kHoverInset = 5;
 constexpr int kSettingsPage = 1;
 
 // Gauge cluster, design space.
-constexpr int kGaugeCentreX = 522;
-constexpr int kGaugeCentreY = 272;
-constexpr std::uint32_t kTrackArgb = 0x7D505050;
 constexpr int kGaugeCount = 3;
-
-struct GaugeStyle {
-    int gauge;
-    int radius;
-    int pen;
-};
-constexpr std::array<GaugeStyle, kGaugeCount> kGauges{{
-    {DeviceHID::kFanGauge, 67, 17},
-    {DeviceHID::kPowerGauge, 122, 36},
-    {DeviceHID::kTemperatureGauge, 152, 12},
-}};
-constexpr std::uint32_t kFanArgb = 0xFF00CCFF;
-constexpr std::uint32_t kPowerArgb = 0xFFFF6600;
-constexpr std::uint32_t kTemperatureArgb = 0xFF00FF00;
-constexpr std::uint32_t kOverheatArgb = 0xFFFF0000;
-constexpr int kOverheatAbove = 85;  // degrees Celsius
+// Radii and pens inner to outer (fan, power, temperature); red above 85 degrees.
+constexpr render::GaugeCluster kCluster{
+    522, 272, 0x7D505050, {{{67, 17}, {122, 36}, {152, 12}}}, 85};
 
 // Gauge readouts, design space.
 constexpr int kGaugeTextX = 519;
@@ -169,19 +153,10 @@ void DeviceHID::DrawGauges() {
         displayAngle[g] = render::EaseGaugeAngle(displayAngle[g], gaugeTarget[g].load());
     }
     const int shownTemperature = temperature.load();
-    std::array<render::GaugeRing, kGaugeCount> rings{};
-    for (std::size_t i = 0; i < kGauges.size(); ++i) {
-        const GaugeStyle& s = kGauges[i];
-        std::uint32_t colour = kFanArgb;
-        if (s.gauge == kPowerGauge) {
-            colour = kPowerArgb;
-        } else if (s.gauge == kTemperatureGauge) {
-            colour = shownTemperature > kOverheatAbove ? kOverheatArgb : kTemperatureArgb;
-        }
-        rings[i] = {s.radius, s.pen, colour, displayAngle[s.gauge]};
-    }
-    render::DrawGaugeCluster(drawContext, {kGaugeCentreX, kGaugeCentreY, kTrackArgb}, rings,
-                             clientWidth, clientHeight, dpiScale);
+    render::DrawGaugeCluster(
+        drawContext, kCluster,
+        {displayAngle[kFanGauge], displayAngle[kPowerGauge], displayAngle[kTemperatureGauge]},
+        shownTemperature, clientWidth, clientHeight, dpiScale);
 
     const int scaleY = design::Y(kScaleTextY, clientHeight);
     render::DrawNumber(drawContext, design::X(kScaleStartX, clientWidth), scaleY, 0.0f, mediumFont,

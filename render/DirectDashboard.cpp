@@ -17,29 +17,13 @@ namespace {
 constexpr int kHoverInset = 5;
 
 // Gauge cluster, design space.
-constexpr int kGaugeCentreX = 522;
-constexpr int kGaugeCentreY = 320;
-constexpr std::uint32_t kTrackArgb = 0x20505050;
-
 // gaugeTarget order: fan, temperature, output power.
 enum Gauge { kFan = 0, kTemperature = 1, kPower = 2, kGaugeCount = 3 };
 
-struct GaugeStyle {
-    Gauge gauge;
-    int radius;
-    int pen;
-};
-// Drawing order: inner, middle, outer.
-constexpr std::array<GaugeStyle, kGaugeCount> kGauges{{
-    {kFan, 72, 17},
-    {kPower, 135, 36},
-    {kTemperature, 162, 12},
-}};
-constexpr std::uint32_t kFanArgb = 0xFF00CCFF;
-constexpr std::uint32_t kPowerArgb = 0xFFFF6600;
-constexpr std::uint32_t kTemperatureArgb = 0xFF00FF00;
-constexpr std::uint32_t kOverheatArgb = 0xFFFF0000;
-constexpr int kOverheatAbove = 65;  // degrees Celsius, the outer gauge's full scale
+// Radii and pens inner to outer (fan, power, temperature); red above 65 degrees, the outer
+// gauge's full scale.
+constexpr render::GaugeCluster kCluster{
+    522, 320, 0x20505050, {{{72, 17}, {135, 36}, {162, 12}}}, 65};
 
 // Gauge readouts, design space.
 constexpr int kGaugeTextX = 519;
@@ -120,19 +104,9 @@ void Device::DrawGauges() {
         displayAngle[g] = render::EaseGaugeAngle(displayAngle[g], gaugeTarget[g].load());
     }
     const int shownTemperature = temperature.load();
-    std::array<render::GaugeRing, kGaugeCount> rings{};
-    for (std::size_t i = 0; i < kGauges.size(); ++i) {
-        const GaugeStyle& s = kGauges[i];
-        std::uint32_t colour = kFanArgb;
-        if (s.gauge == kPower) {
-            colour = kPowerArgb;
-        } else if (s.gauge == kTemperature) {
-            colour = shownTemperature > kOverheatAbove ? kOverheatArgb : kTemperatureArgb;
-        }
-        rings[i] = {s.radius, s.pen, colour, displayAngle[s.gauge]};
-    }
-    render::DrawGaugeCluster(drawContext, {kGaugeCentreX, kGaugeCentreY, kTrackArgb}, rings,
-                             clientWidth, clientHeight, dpiScale);
+    render::DrawGaugeCluster(drawContext, kCluster,
+                             {displayAngle[kFan], displayAngle[kPower], displayAngle[kTemperature]},
+                             shownTemperature, clientWidth, clientHeight, dpiScale);
 
     const int textX = design::X(kGaugeTextX, clientWidth);
     render::DrawNumber(drawContext, textX, design::Y(kFanTextY, clientHeight),

@@ -10,6 +10,10 @@ namespace render {
 namespace {
 constexpr float kEasing = 0.3f;
 constexpr float kSnapDistance = 0.1f;
+constexpr std::uint32_t kFanArgb = 0xFF00CCFF;
+constexpr std::uint32_t kPowerArgb = 0xFFFF6600;
+constexpr std::uint32_t kTemperatureArgb = 0xFF00FF00;
+constexpr std::uint32_t kOverheatArgb = 0xFFFF0000;
 }  // namespace
 
 float EaseGaugeAngle(float angle, float target) {
@@ -27,20 +31,24 @@ float EaseGaugeAngle(float angle, float target) {
     return angle;
 }
 
-void DrawGaugeCluster(QImage* context, const GaugeCluster& cluster,
-                      const std::array<GaugeRing, 3>& rings, float clientWidth, float clientHeight,
-                      double dpiScale) {
+void DrawGaugeCluster(QImage* context, const GaugeCluster& cluster, const GaugeAngles& angles,
+                      int temperature, float clientWidth, float clientHeight, double dpiScale) {
     const int cx = design::X(cluster.centreX, clientWidth);
     const int cy = design::Y(cluster.centreY, clientHeight);
-    for (const GaugeRing& ring : rings) {
+    const std::uint32_t temperatureArgb =
+        temperature > cluster.overheatAbove ? kOverheatArgb : kTemperatureArgb;
+    const std::array<std::uint32_t, 3> colours{kFanArgb, kPowerArgb, temperatureArgb};
+    const std::array<float, 3> sweeps{angles.fan, angles.power, angles.temperature};
+    for (const GaugeRing& ring : cluster.rings) {
         DrawArcGauge(context, cx, cy, design::Y(ring.radius, clientHeight),
                      design::PenWidth(ring.pen, clientHeight, dpiScale), cluster.trackArgb,
                      kGaugeStartDegrees, kGaugeSweepDegrees, false);
     }
-    for (const GaugeRing& ring : rings) {
+    for (std::size_t i = 0; i < cluster.rings.size(); ++i) {
+        const GaugeRing& ring = cluster.rings[i];
         DrawArcGauge(context, cx, cy, design::Y(ring.radius, clientHeight),
-                     design::PenWidth(ring.pen, clientHeight, dpiScale), ring.argb,
-                     kGaugeStartDegrees, ring.angle, false);
+                     design::PenWidth(ring.pen, clientHeight, dpiScale), colours[i],
+                     kGaugeStartDegrees, sweeps[i], false);
     }
 }
 

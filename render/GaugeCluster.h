@@ -1,6 +1,6 @@
 // The centre cluster of three arc gauges that both dashboards draw: grey tracks over the full
-// sweep, then the value arcs, each at its own radius and pen. Each dashboard keeps its own
-// smoothed angles and passes them in.
+// sweep, then the value arcs, fan inside, output power in the middle, temperature outside (red
+// above the kind's overheat mark). Each dashboard keeps its own smoothed angles and passes them in.
 #pragma once
 
 #include <QImage>
@@ -19,19 +19,24 @@ float EaseGaugeAngle(float angle, float target);
 struct GaugeRing {
     int radius;  // design space, scaled with the height
     int pen;     // design space, scaled with the height over the DPI scale
-    std::uint32_t argb;
-    float angle;  // degrees of the value arc
 };
 
 struct GaugeCluster {
     int centreX;  // design space
     int centreY;
     std::uint32_t trackArgb;
+    std::array<GaugeRing, 3> rings;  // fan, output power, temperature: inner to outer
+    int overheatAbove;               // degrees Celsius; hotter draws the temperature arc red
 };
 
-// Tracks first (inner to outer as given), then the value arcs in the same order.
-void DrawGaugeCluster(QImage* context, const GaugeCluster& cluster,
-                      const std::array<GaugeRing, 3>& rings, float clientWidth, float clientHeight,
-                      double dpiScale);
+struct GaugeAngles {
+    float fan;
+    float power;
+    float temperature;
+};
+
+// Tracks first (inner to outer), then the value arcs in the same order.
+void DrawGaugeCluster(QImage* context, const GaugeCluster& cluster, const GaugeAngles& angles,
+                      int temperature, float clientWidth, float clientHeight, double dpiScale);
 
 }  // namespace render
