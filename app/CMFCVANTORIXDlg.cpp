@@ -15,10 +15,11 @@
 #include "app/AppText.h"
 #include "app/CAboutDlg.h"
 #include "app/WindowChrome.h"
+#include "geometry/DesignSpace.h"
 #include "platform/AutostartEntry.h"
 #include "platform/HotplugSource.h"
 #include "platform/WebLink.h"
-#include "render/DesignSpace.h"
+#include "render/Dashboards.h"
 #include "render/FramePainter.h"
 #include "render/Primitives.h"
 
@@ -49,6 +50,8 @@ CMFCVANTORIXDlg::CMFCVANTORIXDlg(HidTransport& transport, Pacer& pacer, QWidget*
       pacer_(pacer),
       selection_(directUnit_, bridgedUnit_, connected_, currentDevice_),
       pollWorker_(connected_, upgradeRunning_, currentDevice_, pacer) {
+    render::AttachDashboard(directUnit_);
+    render::AttachDashboard(bridgedUnit_);
     setWindowTitle(apptext::Title());
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     // Every pixel is drawn by the paint: no erase, so no flicker.

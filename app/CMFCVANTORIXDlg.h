@@ -15,7 +15,7 @@
 #include "app/FontSetup.h"
 #include "app/PollWorker.h"
 #include "app/UnitSelection.h"
-#include "render/Rect.h"
+#include "geometry/Rect.h"
 #include "units/Device.h"
 #include "units/DeviceHID.h"
 

@@ -1,6 +1,6 @@
 #include "app/WindowChrome.h"
 
-#include "render/Rect.h"
+#include "geometry/Rect.h"
 
 namespace chrome {
 

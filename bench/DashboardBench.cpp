@@ -12,8 +12,9 @@
 
 #include "app/AssetLoader.h"
 #include "app/FontSetup.h"
+#include "geometry/DesignSpace.h"
 #include "link/Pacer.h"
-#include "render/DesignSpace.h"
+#include "render/Dashboards.h"
 #include "render/Primitives.h"
 #include "sim/SimScenario.h"
 #include "sim/SimTransport.h"
@@ -129,6 +130,8 @@ int main(int argc, char** argv) {
     PlugScenario(bus, "direct,bridged");
     Device direct(bus, pacer);
     DeviceHID bridged(bus, pacer);
+    render::AttachDashboard(direct);
+    render::AttachDashboard(bridged);
     assets::LendPictures(direct, directPictures);
     assets::LendPictures(bridged, bridgedPictures);
     direct.hid.Open(0x04D8, 0x003F);

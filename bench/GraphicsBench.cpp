@@ -12,7 +12,7 @@
 
 #include "app/AssetLoader.h"
 #include "app/FontSetup.h"
-#include "render/DesignSpace.h"
+#include "geometry/DesignSpace.h"
 #include "render/FramePainter.h"
 #include "render/Primitives.h"
 

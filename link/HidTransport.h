@@ -9,16 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "link/LinkStatus.h"
+
 // One HID report on the wire: report id, then 64 payload bytes.
 inline constexpr int kReportPayloadSize = 64;
 inline constexpr int kReportSize = kReportPayloadSize + 1;
-
-enum class HidStatus {
-    kOk = 0,
-    kNotFound,      // nothing with that vendor/product, or the path is gone
-    kAccessDenied,  // present, but the system refuses access (a set-up step on Linux)
-    kFailed,        // any other failure of the system call
-};
 
 struct HidInterfaceInfo {
     std::string path;

@@ -4,8 +4,8 @@
 #include <QImage>
 #include <cmath>
 
+#include "render/BridgedDashboard.h"
 #include "render/Primitives.h"
-#include "units/DeviceHID.h"
 #include "units/FanDutyRule.h"
 
 namespace {
@@ -32,53 +32,59 @@ enum SettingsText {
 
 }  // namespace
 
-void DeviceHID::DrawSettingsPage() {
+void render::BridgedDashboard::DrawSettingsPage() {
     // The switch and the button are drawn scaled into their rectangles; the hover routine with
     // the rectangle's own corner as the pointer always draws.
     const auto picture = [this](const Rect& r, const QImage* image) {
         if (!r.IsEmpty()) {
-            render::DrawHoverImage(drawContext, r, image, r.left, r.top, 0);
+            render::DrawHoverImage(d_.drawContext, r, image, r.left, r.top, 0);
         }
     };
-    picture(startToggleRect,
-            startWithSystem == kStartWithSystemOff ? toggleOffImage : toggleOnImage);
-    picture(updateButtonRect,
-            updateButtonState == kUpdateButtonIdle ? updateButtonImage : updateButtonHoverImage);
+    picture(d_.startToggleRect,
+            d_.startWithSystem == kStartWithSystemOff ? d_.toggleOffImage : d_.toggleOnImage);
+    picture(d_.updateButtonRect, d_.updateButtonState == kUpdateButtonIdle
+                                     ? d_.updateButtonImage
+                                     : d_.updateButtonHoverImage);
 
-    const int dotDiameter = static_cast<int>(static_cast<double>(trackThickness) * kModeDotRatio);
-    render::FillDot(drawContext, kAccentRgb, autoDotX,
-                    fanMode == kFanModeAutomatic ? autoDotY : customDotY, dotDiameter);
+    const int dotDiameter =
+        static_cast<int>(static_cast<double>(d_.trackThickness) * kModeDotRatio);
+    render::FillDot(d_.drawContext, kAccentRgb, d_.autoDotX,
+                    d_.fanMode == DeviceHID::kFanModeAutomatic ? d_.autoDotY : d_.customDotY,
+                    dotDiameter);
 
-    const int half = trackThickness / 2;
-    render::FillDot(drawContext, kAccentRgb, trackLeft, trackY, trackThickness);
-    render::FillRect(drawContext, trackLeft, trackY - half, knobX, trackY + half, kAccentRgb);
-    render::DrawKnob(drawContext, kAccentRgb, knobX, trackY, 2 * trackThickness);
+    const int half = d_.trackThickness / 2;
+    render::FillDot(d_.drawContext, kAccentRgb, d_.trackLeft, d_.trackY, d_.trackThickness);
+    render::FillRect(d_.drawContext, d_.trackLeft, d_.trackY - half, d_.knobX, d_.trackY + half,
+                     kAccentRgb);
+    render::DrawKnob(d_.drawContext, kAccentRgb, d_.knobX, d_.trackY, 2 * d_.trackThickness);
 
     const auto label = [this](SettingsText i, const QString& text, std::uint32_t rgb) {
-        render::DrawLabel(drawContext, settingsAnchors[i].x, settingsAnchors[i].y, mediumFont, rgb,
-                          text, render::kAnchorLeft);
+        render::DrawLabel(d_.drawContext, d_.settingsAnchors[i].x, d_.settingsAnchors[i].y,
+                          d_.mediumFont, rgb, text, render::kAnchorLeft);
     };
     const auto number = [this](SettingsText i, float value, const QString& unit) {
-        render::DrawNumber(drawContext, settingsAnchors[i].x, settingsAnchors[i].y, value,
-                           mediumFont, kAccentRgb, unit, render::kAnchorLeft);
+        render::DrawNumber(d_.drawContext, d_.settingsAnchors[i].x, d_.settingsAnchors[i].y, value,
+                           d_.mediumFont, kAccentRgb, unit, render::kAnchorLeft);
     };
-    label(kModelText, modelName.Get(), kAccentRgb);
+    label(kModelText, d_.modelName.Get(), kAccentRgb);
     label(kCertificationText, QStringLiteral("钛金牌"), kAccentRgb);
-    number(kRatedInputCurrentText, ratedInputCurrent.load(), QStringLiteral("A"));
-    number(kRatedOutputCurrentText, ratedOutputCurrent.load(), QStringLiteral("A"));
-    label(kSerialText, serialText.Get(), kAccentRgb);
-    number(kRatedOutputPowerText, ratedOutputPower.load(), QStringLiteral("W"));
+    number(kRatedInputCurrentText, d_.ratedInputCurrent.load(), QStringLiteral("A"));
+    number(kRatedOutputCurrentText, d_.ratedOutputCurrent.load(), QStringLiteral("A"));
+    label(kSerialText, d_.serialText.Get(), kAccentRgb);
+    number(kRatedOutputPowerText, d_.ratedOutputPower.load(), QStringLiteral("W"));
     label(kInputRangeText, QStringLiteral("100-240V"), kAccentRgb);
     label(kWarrantyText, QStringLiteral("10年"), kAccentRgb);
-    label(kFirmwareText, firmwareVersionText.Get(), kWhiteRgb);
+    label(kFirmwareText, d_.firmwareVersionText.Get(), kWhiteRgb);
     label(kSoftwareVersionText, QStringLiteral("26.0430.0001"), kWhiteRgb);
 
     // The duty always follows the knob, in automatic mode too, so a later switch to custom sends
     // what the slider shows.
-    fanDuty = FanDutyFromKnob(knobX, trackLeft, trackLength);
+    d_.fanDuty = FanDutyFromKnob(d_.knobX, d_.trackLeft, d_.trackLength);
 
-    render::DrawNumber(drawContext, fanSpeedTextX, fanTextY, static_cast<float>(fanSpeed.load()),
-                       mediumFont, kAccentRgb, QString(), render::kAnchorRight);
-    render::DrawNumber(drawContext, dutyTextX, fanTextY, static_cast<float>(fanDuty.load()),
-                       mediumFont, kAccentRgb, QString(), render::kAnchorRight);
+    render::DrawNumber(d_.drawContext, d_.fanSpeedTextX, d_.fanTextY,
+                       static_cast<float>(d_.fanSpeed.load()), d_.mediumFont, kAccentRgb, QString(),
+                       render::kAnchorRight);
+    render::DrawNumber(d_.drawContext, d_.dutyTextX, d_.fanTextY,
+                       static_cast<float>(d_.fanDuty.load()), d_.mediumFont, kAccentRgb, QString(),
+                       render::kAnchorRight);
 }

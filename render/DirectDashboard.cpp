@@ -6,11 +6,12 @@
 #include <cmath>
 #include <optional>
 
-#include "render/DesignSpace.h"
+#include "geometry/DesignSpace.h"
+#include "render/BackgroundPart.h"
+#include "render/DirectDashboard.h"
 #include "render/FramePainter.h"
 #include "render/GaugeCluster.h"
 #include "render/Primitives.h"
-#include "units/Device.h"
 
 namespace {
 
@@ -50,122 +51,93 @@ constexpr std::uint32_t kStatusTextRgb = 0xB4B4B4;
 constexpr std::uint32_t kConnectedDotRgb = 0xDC1450;
 constexpr std::uint32_t kDisconnectedDotRgb = 0xB43C3C;
 
-// Layout rectangles, design space.
-constexpr std::array<Rect, 4> kRingRects{{
-    {855, 34, 987, 168},
-    {855, 162, 987, 296},
-    {855, 292, 987, 426},
-    {855, 422, 987, 556},
-}};
-constexpr std::array<Rect, 4> kPanelRects{{
-    {990, 34, 1174, 170},
-    {990, 164, 1174, 298},
-    {990, 294, 1174, 428},
-    {990, 424, 1174, 558},
-}};
-constexpr Rect kMinimizeButton{1142, 0, 1172, 25};
-constexpr Rect kMaximizeButton{1172, 0, 1205, 25};
-constexpr Rect kCloseButton{1205, 0, 1238, 25};
-constexpr Rect kStripRect{74, 565, 1175, 683};
-
 // The rails in the order of the strip readouts, left to right.
 constexpr std::array<int, Device::kRailCount> kStripRails{
     Device::kRail12V, Device::kRail5V, Device::kRail3V3, Device::kRail5Vsb, Device::kRailMinus12V};
 
-// This kind's smoothing state, shared by all its objects (UI thread only).
-std::array<float, kGaugeCount> displayAngle{};
-
-// One easing step towards the target, a snap once close enough, then the clamp to the sweep.
-// A target that is not a number ends at 0, +infinity at the full sweep.
-
 }  // namespace
 
-float Device::DisplayAngle(int gauge) {
-    return displayAngle.at(static_cast<std::size_t>(gauge));
+render::DirectDashboard::DirectDashboard(Device& device) : d_(device) {}
+
+float render::DirectDashboard::DisplayAngle(int gauge) const {
+    return displayAngle_.at(static_cast<std::size_t>(gauge));
 }
 
-void Device::Layout() {
-    const auto client = [this](const Rect& r) {
-        return design::ToClient(r, clientWidth, clientHeight);
-    };
-    for (std::size_t i = 0; i < kRingRects.size(); ++i) {
-        ringRect[i] = client(kRingRects[i]);
-        panelRect[i] = client(kPanelRects[i]);
-    }
-    minimizeButton = client(kMinimizeButton);
-    maximizeButton = client(kMaximizeButton);
-    closeButton = client(kCloseButton);
-    stripRect = client(kStripRect);
-    pageButton = {};  // this kind has no pages
+void render::DirectDashboard::DrawBackground(QPainter& painter, const Rect& client,
+                                             const Rect& area) {
+    render::DrawBackgroundPart(painter, d_.backgroundImage, client, area);
 }
 
-void Device::DrawGauges() {
+void render::DirectDashboard::DrawGauges() {
     for (int g = 0; g < kGaugeCount; ++g) {
-        displayAngle[g] = render::EaseGaugeAngle(displayAngle[g], gaugeTarget[g].load());
+        displayAngle_[g] = render::EaseGaugeAngle(displayAngle_[g], d_.gaugeTarget[g].load());
     }
-    const int shownTemperature = temperature.load();
-    render::DrawGaugeCluster(drawContext, kCluster,
-                             {displayAngle[kFan], displayAngle[kPower], displayAngle[kTemperature]},
-                             shownTemperature, clientWidth, clientHeight, dpiScale);
+    const int shownTemperature = d_.temperature.load();
+    render::DrawGaugeCluster(
+        d_.drawContext, kCluster,
+        {displayAngle_[kFan], displayAngle_[kPower], displayAngle_[kTemperature]}, shownTemperature,
+        d_.clientWidth, d_.clientHeight, d_.dpiScale);
 
-    const int textX = design::X(kGaugeTextX, clientWidth);
-    render::DrawNumber(drawContext, textX, design::Y(kFanTextY, clientHeight),
-                       static_cast<float>(fanSpeed.load()), mainFont, kReadoutRgb,
+    const int textX = design::X(kGaugeTextX, d_.clientWidth);
+    render::DrawNumber(d_.drawContext, textX, design::Y(kFanTextY, d_.clientHeight),
+                       static_cast<float>(d_.fanSpeed.load()), d_.mainFont, kReadoutRgb,
                        QStringLiteral("RPM"), render::kAnchorCentre);
-    render::DrawNumber(drawContext, textX, design::Y(kPowerTextY, clientHeight),
-                       static_cast<float>(outputPowerEstimate.load()), largeFont, kPowerRgb,
+    render::DrawNumber(d_.drawContext, textX, design::Y(kPowerTextY, d_.clientHeight),
+                       static_cast<float>(d_.outputPowerEstimate.load()), d_.largeFont, kPowerRgb,
                        QStringLiteral("W"), render::kAnchorCentre);
-    const int scaleY = design::Y(kScaleTextY, clientHeight);
-    render::DrawNumber(drawContext, design::X(kScaleStartX, clientWidth), scaleY, 0.0f, mediumFont,
-                       kTemperatureRgb, QStringLiteral("°C"), render::kAnchorCentre);
-    render::DrawNumber(drawContext, design::X(kScaleEndX, clientWidth), scaleY,
-                       static_cast<float>(shownTemperature), mediumFont, kTemperatureRgb,
+    const int scaleY = design::Y(kScaleTextY, d_.clientHeight);
+    render::DrawNumber(d_.drawContext, design::X(kScaleStartX, d_.clientWidth), scaleY, 0.0f,
+                       d_.mediumFont, kTemperatureRgb, QStringLiteral("°C"), render::kAnchorCentre);
+    render::DrawNumber(d_.drawContext, design::X(kScaleEndX, d_.clientWidth), scaleY,
+                       static_cast<float>(shownTemperature), d_.mediumFont, kTemperatureRgb,
                        QStringLiteral("°C"), render::kAnchorCentre);
 }
 
-void Device::DrawDashboard(int pointerX, int pointerY) {
+void render::DirectDashboard::DrawDashboard(int pointerX, int pointerY) {
     // One painter for the whole frame, unless the caller already holds one on this buffer.
     std::optional<FramePainter> frame;
-    if (FramePainter::ActiveFor(drawContext) == nullptr) {
-        frame.emplace(drawContext);
+    if (FramePainter::ActiveFor(d_.drawContext) == nullptr) {
+        frame.emplace(d_.drawContext);
     }
 
     DrawGauges();
 
-    for (const Rect& r : ringRect) {
-        render::DrawHoverImage(drawContext, r, ringHoverImage, pointerX, pointerY, kHoverInset);
+    for (const Rect& r : d_.ringRect) {
+        render::DrawHoverImage(d_.drawContext, r, d_.ringHoverImage, pointerX, pointerY,
+                               kHoverInset);
     }
-    for (const Rect& r : panelRect) {
-        render::DrawHoverImage(drawContext, r, panelHoverImage, pointerX, pointerY, kHoverInset);
+    for (const Rect& r : d_.panelRect) {
+        render::DrawHoverImage(d_.drawContext, r, d_.panelHoverImage, pointerX, pointerY,
+                               kHoverInset);
     }
-    render::DrawHoverImage(drawContext, stripRect, stripHoverImage, pointerX, pointerY,
+    render::DrawHoverImage(d_.drawContext, d_.stripRect, d_.stripHoverImage, pointerX, pointerY,
                            kHoverInset);
-    render::DrawHoverImage(drawContext, closeButton, closeHoverImage, pointerX, pointerY,
+    render::DrawHoverImage(d_.drawContext, d_.closeButton, d_.closeHoverImage, pointerX, pointerY,
                            kHoverInset);
-    render::DrawHoverImage(drawContext, minimizeButton, minimizeHoverImage, pointerX, pointerY,
-                           kHoverInset);
-    render::DrawHoverImage(drawContext, maximizeButton, maximizeHoverImage, pointerX, pointerY,
-                           kHoverInset);
+    render::DrawHoverImage(d_.drawContext, d_.minimizeButton, d_.minimizeHoverImage, pointerX,
+                           pointerY, kHoverInset);
+    render::DrawHoverImage(d_.drawContext, d_.maximizeButton, d_.maximizeHoverImage, pointerX,
+                           pointerY, kHoverInset);
 
-    const std::array<float, 4> ringValues{energy.load(), inputVoltage.load(), inputCurrent.load(),
-                                          inputPower.load()};
-    const int ringX = design::X(ringReadoutX, clientWidth);
+    const std::array<float, 4> ringValues{d_.energy.load(), d_.inputVoltage.load(),
+                                          d_.inputCurrent.load(), d_.inputPower.load()};
+    const int ringX = design::X(d_.ringReadoutX, d_.clientWidth);
     for (std::size_t i = 0; i < ringValues.size(); ++i) {
-        render::DrawNumber(drawContext, ringX, design::Y(ringReadoutY[i], clientHeight),
-                           ringValues[i], mediumFont, kReadoutRgb, QString(),
+        render::DrawNumber(d_.drawContext, ringX, design::Y(d_.ringReadoutY[i], d_.clientHeight),
+                           ringValues[i], d_.mediumFont, kReadoutRgb, QString(),
                            render::kAnchorCentre);
     }
-    const int stripY = design::Y(stripReadoutY, clientHeight);
+    const int stripY = design::Y(d_.stripReadoutY, d_.clientHeight);
     for (std::size_t i = 0; i < kStripRails.size(); ++i) {
-        render::DrawNumber(drawContext, design::X(stripReadoutX[i], clientWidth), stripY,
-                           rails[kStripRails[i]].load(), mediumFont, kReadoutRgb, QString(),
+        render::DrawNumber(d_.drawContext, design::X(d_.stripReadoutX[i], d_.clientWidth), stripY,
+                           d_.rails[kStripRails[i]].load(), d_.mediumFont, kReadoutRgb, QString(),
                            render::kAnchorCentre);
     }
 }
 
 namespace {
 
-void DrawStatus(Device& d, const QString& text, std::uint32_t dotRgb) {
+void DrawStatus(const Device& d, const QString& text, std::uint32_t dotRgb) {
     render::DrawLabel(d.drawContext, design::X(kStatusShadowX, d.clientWidth),
                       design::Y(kStatusShadowY, d.clientHeight), d.smallFont, kShadowRgb, text,
                       render::kAnchorLeft);
@@ -179,10 +151,10 @@ void DrawStatus(Device& d, const QString& text, std::uint32_t dotRgb) {
 
 }  // namespace
 
-void Device::DrawConnected() {
-    DrawStatus(*this, QStringLiteral("设备已连接"), kConnectedDotRgb);
+void render::DirectDashboard::DrawConnected() {
+    DrawStatus(d_, QStringLiteral("设备已连接"), kConnectedDotRgb);
 }
 
-void Device::DrawDisconnected() {
-    DrawStatus(*this, QStringLiteral("设备未连接"), kDisconnectedDotRgb);
+void render::DirectDashboard::DrawDisconnected() {
+    DrawStatus(d_, QStringLiteral("设备未连接"), kDisconnectedDotRgb);
 }

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "render/DesignSpace.h"
+#include "geometry/DesignSpace.h"
 #include "render/Primitives.h"
 
 namespace render {

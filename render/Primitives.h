@@ -9,7 +9,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "render/Rect.h"
+#include "geometry/Rect.h"
 
 class QFont;
 class QImage;

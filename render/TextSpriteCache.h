@@ -11,7 +11,7 @@
 #include <array>
 #include <cstdint>
 
-#include "render/Rect.h"
+#include "geometry/Rect.h"
 
 class TextSpriteCache {
   public:

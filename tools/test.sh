@@ -18,6 +18,9 @@ build_and_test() {  # dir, cmake args, ctest args
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" $ctest_args
 }
 
+# The protocol core and its tests on their own: configured without Qt, so nothing of it can lean
+# on Qt unnoticed.
+build_and_test build-core "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTORIX_CORE_ONLY=ON" ""
 build_and_test build-test "-DCMAKE_BUILD_TYPE=RelWithDebInfo" ""
 
 if [ "${VANTORIX_QUICK:-0}" != 1 ]; then

@@ -1,10 +1,7 @@
 #include "units/Device.h"
 
-#include <QImage>
-#include <QPainter>
+#include <algorithm>
 #include <cmath>
-
-#include "units/DirectUnitProtocol.h"
 
 namespace {
 
@@ -14,72 +11,70 @@ constexpr float kTemperatureFullScale = 65.0f;
 constexpr float kOutputPowerFullScale = 1250.0f;
 constexpr double kEstimatedEfficiency = 0.9;
 
-const QColor kNoPictureFill(0xC8, 0xC8, 0xFF);
-const QColor kFailedPictureFill(0xC8, 0xC8, 0xC8);
-
 }  // namespace
 
 Device::Device(HidTransport& transport, Pacer& pacer) : hid(transport, pacer) {}
 
-// Drawing and Layout live with the dashboard, in render/DirectDashboard.cpp.
+// The drawing slots forward to the dashboard of render/; Layout is in DirectLayout.cpp.
+void Device::DrawGauges() {
+    if (view_) {
+        view_->DrawGauges();
+    }
+}
+
+void Device::DrawConnected() {
+    if (view_) {
+        view_->DrawConnected();
+    }
+}
+
+void Device::DrawDisconnected() {
+    if (view_) {
+        view_->DrawDisconnected();
+    }
+}
+
+void Device::DrawDashboard(int pointerX, int pointerY) {
+    if (view_) {
+        view_->DrawDashboard(pointerX, pointerY);
+    }
+}
 
 void Device::DrawBackground(QPainter& painter, const Rect& client, const Rect& area) {
-    const QRect target(area.left, area.top, area.Width(), area.Height());
-    if (backgroundImage == nullptr || backgroundImage->isNull()) {
-        painter.fillRect(target, kNoPictureFill);
-        return;
+    if (view_) {
+        view_->DrawBackground(painter, client, area);
     }
-    if (client.Width() <= 0 || client.Height() <= 0) {
-        painter.fillRect(target, kFailedPictureFill);
-        return;
-    }
-    const float sx = static_cast<float>(backgroundImage->width()) / client.Width();
-    const float sy = static_cast<float>(backgroundImage->height()) / client.Height();
-    const QRect source(static_cast<int>(area.left * sx), static_cast<int>(area.top * sy),
-                       static_cast<int>(area.Width() * sx), static_cast<int>(area.Height() * sy));
-    if (source.isEmpty() || !backgroundImage->rect().contains(source)) {
-        painter.fillRect(target, kFailedPictureFill);
-        return;
-    }
-    painter.drawImage(target, *backgroundImage, source);
+}
+
+float Device::DisplayAngle(int gauge) const {
+    return view_ ? view_->DisplayAngle(gauge) : 0.0f;
 }
 
 void Device::Poll() {
-    if (clearRequest.exchange(false)) {
-        decoder.SendClear(hid);
+    const DirectReadings r = PollDirectUnit(hid, decoder, clearRequest.exchange(false));
+    for (int rail = 0; rail < kRailCount; ++rail) {
+        rails[rail] = r.rails[rail];
     }
-    const auto request = direct::Request(direct::kCmdRead);
-    hid.Write(request.data(), direct::kRequestSize);  // a refused write leaves the old reply
-    const CCUsbHid::Reply reply = hid.ReadReply();
-    decoder.SetData(reply.data(), direct::kReplySize);
-
-    rails[kRail5V] = static_cast<float>(decoder.Get5V(direct::kDiv5V));
-    rails[kRail12V] = static_cast<float>(decoder.Get12V(direct::kDiv12V));
-    rails[kRail3V3] = static_cast<float>(decoder.Get3V3(direct::kDiv3V3));
-    rails[kRailMinus12V] = static_cast<float>(decoder.GetMinus12V(direct::kDivMinus12V));
-    rails[kRail5Vsb] = static_cast<float>(decoder.Get5Vsb(direct::kDiv5Vsb));
-    energy = static_cast<float>(decoder.GetEnergy(direct::kDivEnergy));
-    inputVoltage = static_cast<float>(decoder.GetInputVoltage());
-    inputCurrent = static_cast<float>(decoder.GetInputCurrent(direct::kDivInputCurrent));
-    inputPower = static_cast<float>(decoder.GetInputPower());
-    fanSpeed = decoder.GetFanSpeed();
-    temperature = static_cast<int>(decoder.GetTemperature());
+    energy = r.energy;
+    inputVoltage = r.inputVoltage;
+    inputCurrent = r.inputCurrent;
+    inputPower = r.inputPower;
+    fanSpeed = r.fanSpeed;
+    temperature = r.temperature;
 
     // |inputPower| < 2^31, so the estimate always fits an int.
-    const int estimate =
-        static_cast<int>(std::trunc(double{inputPower.load()} * kEstimatedEfficiency));
+    const int estimate = static_cast<int>(std::trunc(double{r.inputPower} * kEstimatedEfficiency));
     outputPowerEstimate = estimate;
 
     const float targets[3] = {
-        static_cast<float>(fanSpeed.load()) * kGaugeSweep / kFanFullScaleRpm,
-        static_cast<float>(temperature.load()) * kGaugeSweep / kTemperatureFullScale,
+        static_cast<float>(r.fanSpeed) * kGaugeSweep / kFanFullScaleRpm,
+        static_cast<float>(r.temperature) * kGaugeSweep / kTemperatureFullScale,
         static_cast<float>(estimate) * kGaugeSweep / kOutputPowerFullScale,
     };
     for (int i = 0; i < 3; ++i) {
         gaugeTarget[i] = std::min(targets[i], kGaugeSweep);  // no lower bound: the dashboard clamps
     }
 }
-
 void Device::ResetReadings() {
     energy = 0.0f;
     inputVoltage = 0.0f;
@@ -113,7 +108,7 @@ bool Device::SetClientSize(float width, float height) {
 }
 
 bool Device::SetBackgroundImage(const QImage* image) {
-    if (image == nullptr || image->isNull()) {
+    if (image == nullptr) {
         return false;
     }
     backgroundImage = image;

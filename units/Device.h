@@ -8,10 +8,13 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 
+#include "geometry/Rect.h"
 #include "link/CCUsbHid.h"
-#include "render/Rect.h"
 #include "units/CCDataProcessing.h"
+#include "units/DeviceView.h"
+#include "units/DirectUnitPoll.h"
 
 class QFont;
 class QImage;
@@ -20,7 +23,8 @@ class QPainter;
 class Device {
   public:
     // Output rails of the direct unit, in the order of `rails`.
-    enum Rail { kRail5V = 0, kRail12V, kRail3V3, kRailMinus12V, kRail5Vsb, kRailCount };
+    using Rail = DirectRail;
+    using enum DirectRail;
     static constexpr float kGaugeSweep = 280.0f;  // degrees of a full centre gauge
 
     Device(HidTransport& transport, Pacer& pacer);
@@ -41,12 +45,13 @@ class Device {
     bool SetDrawContext(QImage* context);
     bool SetDpiScale(double scale);
     bool SetClientSize(float width, float height);
-    bool SetBackgroundImage(const QImage* image);  // a null image is refused
+    bool SetBackgroundImage(const QImage* image);  // a null pointer is refused
     void Setup(QImage* context, double scale, float width, float height);
 
-    // The smoothed angle of a centre gauge, in gaugeTarget order, shared by every object of this
-    // kind; the bridged unit keeps its own set.
-    static float DisplayAngle(int gauge);
+    // The dashboard that draws this model (render/ makes them); without one nothing is drawn.
+    void SetView(std::unique_ptr<DeviceView> view) { view_ = std::move(view); }
+    // The smoothed angle of a centre gauge, in gaugeTarget order (0 without a view).
+    float DisplayAngle(int gauge) const;
 
     // Pictures and fonts, lent by the window.
     const QImage* backgroundImage = nullptr;
@@ -99,4 +104,7 @@ class Device {
     // Set by the UI (the clear button); the next poll asks the unit to zero its energy counter,
     // so the UI thread never talks to the unit itself.
     std::atomic<bool> clearRequest{false};
+
+  protected:
+    std::unique_ptr<DeviceView> view_;
 };

@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 
+#include "units/BridgedUnitPoll.h"
 #include "units/BridgedUnitProtocol.h"
 #include "units/Device.h"
 #include "units/GuardedText.h"
@@ -22,7 +23,7 @@ class DeviceHID : public Device {
     // Which centre gauge shows what on this kind.
     enum Gauge { kFanGauge = 0, kPowerGauge = 1, kTemperatureGauge = 2 };
     // fanRequest values.
-    enum FanRequest { kFanNothingToSend = 0, kFanSendAutomatic = 1, kFanSendCustomDuty = 2 };
+    using enum FanRequest;
     // fanMode values.
     enum FanMode { kFanModeAutomatic = 1, kFanModeCustom = 2 };
 
@@ -31,15 +32,11 @@ class DeviceHID : public Device {
     static constexpr float kOutputPowerFullScale = 1250.0f;  // the scale before any rating is known
     static constexpr int kInitialOutputPowerShown = 1250;
 
-    using ReadBuffer = std::array<std::uint8_t, bridged::kReadLength>;
+    using ReadBuffer = BridgedUnitPoll::ReadBuffer;
 
     DeviceHID(HidTransport& transport, Pacer& pacer);
 
-    // In slot order; DrawBackground is Device's.
-    void DrawGauges() override;
-    void DrawConnected() override;
-    void DrawDisconnected() override;
-    void DrawDashboard(int pointerX, int pointerY) override;
+    // In slot order; the drawing slots are Device's, which forward to this kind's dashboard.
     void Layout() override;
     void Poll() override;
     void ResetReadings() override;
@@ -76,10 +73,6 @@ class DeviceHID : public Device {
     std::atomic<int> fanRequest{kFanSendAutomatic};  // what the next poll sends
     int fanMode = kFanModeAutomatic;                 // the user's choice (UI thread)
     int startWithSystem = 2;                         // 2 on, 1 off
-
-    // The smoothed angle of a centre gauge (kFanGauge..kTemperatureGauge), shared by every object
-    // of this kind; the direct unit keeps its own set.
-    static float DisplayAngle(int gauge);
 
     // Home page and status indicator (UI thread; client pixels unless noted).
     static constexpr int kHomeColumns = 5;
@@ -133,32 +126,6 @@ class DeviceHID : public Device {
     std::array<Point, kSettingsTexts> settingsAnchors{};  // left ends of the identity texts
 
   private:
-    void DrawHomePage(int pointerX, int pointerY);
-    void DrawSettingsPage();
-    void DrawStatusPicture(const QImage* image);
-
-  public:
-  private:
-    enum class ReadOutcome { kGood, kBadPec, kFailed };
-    enum class OnFailure { kKeepBridge, kResetBridge };
-
-    // One PMBus read (command write, then 32 bytes) into the read buffer.
-    bool Transact(std::uint8_t command);
-    // The PEC over the address bytes, the command and the first `checkedLength` reply bytes.
-    ReadOutcome CheckPec(std::uint8_t command, int checkedLength) const;
-    // A read whose PEC sits right after a fixed number of reply bytes.
-    ReadOutcome ReadChecked(std::uint8_t command, int checkedLength);
-    // A block read: byte count, text, PEC; a count that puts the PEC past the bytes read fails it.
-    ReadOutcome ReadBlock(std::uint8_t command);
-    // A LINEAR11 word: its value, 0 when the PEC is bad, nothing when the read failed.
-    std::optional<float> PollWord(std::uint8_t command, OnFailure onFailure);
-
-    void PollSerial();
-    void PollRevision();
-    void SendManufacturerRequest(std::span<const std::uint8_t> request);
-    void PollBulk();
-    void PollStatus();
-    void SendFanCommand();
-
-    ReadBuffer readBuffer_{};  // reused by every step; a failed read leaves it as it was
+    BridgedUnitPoll poll_{hid};
+    double layoutWidth_;  // the width the knob position was last scaled for
 };

@@ -48,7 +48,7 @@ TEST_F(BridgedDashboard, FanGaugeGlidesToFifteenHundredRpmAndSnaps) {
     std::vector<float> angles;
     for (int i = 0; i < 30; ++i) {
         Frame(d, buffer);
-        angles.push_back(DeviceHID::DisplayAngle(DeviceHID::kFanGauge));
+        angles.push_back(d.DisplayAngle(DeviceHID::kFanGauge));
     }
     EXPECT_FLOAT_EQ(angles[0], 63.0f);
     EXPECT_NEAR(angles[1], 107.1f, 1e-3);
@@ -88,7 +88,7 @@ TEST_F(BridgedDashboard, PowerTargetsOutOfRangeAreClamped) {
     for (const auto& c : cases) {
         SettleTo(0.0f, 140.0f, 0.0f);
         SettleTo(0.0f, c.target, 0.0f);
-        EXPECT_EQ(DeviceHID::DisplayAngle(DeviceHID::kPowerGauge), c.angle) << c.target;
+        EXPECT_EQ(d.DisplayAngle(DeviceHID::kPowerGauge), c.angle) << c.target;
         const QRgb p = ArcPixel(buffer, kCentreX, kCentreY, 122, 400.0);
         EXPECT_EQ(qRed(p) > 200 && qGreen(p) > 60, c.angle == 280.0f) << c.target;
     }
@@ -100,7 +100,7 @@ TEST_F(BridgedDashboard, FirstFramesShowTheConstructionValues) {
         Frame(d, buffer);
     }
     for (int g : {DeviceHID::kFanGauge, DeviceHID::kPowerGauge, DeviceHID::kTemperatureGauge}) {
-        EXPECT_EQ(DeviceHID::DisplayAngle(g), 280.0f);
+        EXPECT_EQ(d.DisplayAngle(g), 280.0f);
     }
     EXPECT_LT(NumberMismatch(buffer, 519, 268, 2000.0f, f.main, kAccent, "RPM", 1), kShown);
     EXPECT_LT(NumberMismatch(buffer, 519, 380, 1250.0f, f.large, 0xFF6600, "W", 1), kShown);

@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "app/FontSetup.h"
-#include "render/DesignSpace.h"
+#include "geometry/DesignSpace.h"
+#include "render/Dashboards.h"
 #include "render/Primitives.h"
 #include "support/SimBench.h"
-#include "units/Device.h"
 
 namespace dashtest {
 
@@ -25,7 +25,9 @@ inline fonts::FontSet& Fonts(float height) {
 }
 
 // A black buffer the model draws into, laid out for the size (DPI scale 1).
-inline void Attach(Device& d, QImage& buffer, int w, int h) {
+template <class Unit>
+void Attach(Unit& d, QImage& buffer, int w, int h) {
+    render::AttachDashboard(d);
     buffer = QImage(w, h, QImage::Format_RGB32);
     buffer.fill(kBlack);
     fonts::FontSet& f = Fonts(static_cast<float>(h));

@@ -37,21 +37,21 @@ class DirectDashboard : public ::testing::Test {
 
 TEST_F(DirectDashboard, GaugesGlideThirtyPercentAndReachTheirTargetsExactly) {
     SettleTo(0.0f, 0.0f, 0.0f);
-    ASSERT_EQ(Device::DisplayAngle(kFan), 0.0f);
+    ASSERT_EQ(d.DisplayAngle(kFan), 0.0f);
     d.gaugeTarget[kFan] = 280.0f;
     d.gaugeTarget[kTemperature] = 20.16f;
     int fanReached = 0;
     int temperatureReached = 0;
     for (int step = 1; step <= 30; ++step) {
         Frame(d, buffer);
-        if (fanReached == 0 && Device::DisplayAngle(kFan) == 280.0f) {
+        if (fanReached == 0 && d.DisplayAngle(kFan) == 280.0f) {
             fanReached = step;
         }
-        if (temperatureReached == 0 && Device::DisplayAngle(kTemperature) == 20.16f) {
+        if (temperatureReached == 0 && d.DisplayAngle(kTemperature) == 20.16f) {
             temperatureReached = step;
         }
         if (step == 1) {
-            EXPECT_FLOAT_EQ(Device::DisplayAngle(kFan), 84.0f);
+            EXPECT_FLOAT_EQ(d.DisplayAngle(kFan), 84.0f);
         }
     }
     EXPECT_EQ(fanReached, 23);
@@ -82,7 +82,7 @@ TEST_F(DirectDashboard, OutOfRangeTargetsAreClampedToTheSweep) {
     for (const auto& c : cases) {
         SettleTo(140.0f, 0.0f, 0.0f);
         SettleTo(c.target, 0.0f, 0.0f);
-        EXPECT_EQ(Device::DisplayAngle(kFan), c.angle) << c.target;
+        EXPECT_EQ(d.DisplayAngle(kFan), c.angle) << c.target;
         // Near the end of the sweep the value arc shows only when the gauge is full.
         const QRgb p = ArcPixel(buffer, kCentreX, kCentreY, 72, 400.0);
         EXPECT_EQ(qBlue(p) > 200, c.angle == 280.0f) << c.target;
@@ -95,7 +95,7 @@ TEST_F(DirectDashboard, FirstFramesShowTheConstructionValues) {
         Frame(d, buffer);
     }
     for (int g : {kFan, kTemperature, kPower}) {
-        EXPECT_EQ(Device::DisplayAngle(g), 280.0f);
+        EXPECT_EQ(d.DisplayAngle(g), 280.0f);
     }
     EXPECT_LT(NumberMismatch(buffer, 519, 315, 2000.0f, f.main, 0x00CCFF, "RPM", 1), kShown);
     EXPECT_LT(NumberMismatch(buffer, 519, 431, 1050.0f, f.large, 0xFF6600, "W", 1), kShown);

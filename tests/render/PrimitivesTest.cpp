@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "app/FontSetup.h"
-#include "render/DesignSpace.h"
+#include "geometry/DesignSpace.h"
 #include "render/FramePainter.h"
 #include "render/Primitives.h"
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "render/Rect.h"
+#include "geometry/Rect.h"
 
 namespace design {
 

@@ -1,0 +1,17 @@
+# Fails when one of FILES (separated by '|') needs a shared library whose name starts with
+# FORBIDDEN. Reads the dynamic section, so it sees what the executable itself asks the loader for.
+string(REPLACE "|" ";" files "${FILES}")
+foreach(file IN LISTS files)
+    execute_process(COMMAND readelf -d "${file}" OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "cannot read ${file}")
+    endif()
+    if(NOT dynamic MATCHES "NEEDED")
+        message(FATAL_ERROR "${file}: no NEEDED entries found")
+    endif()
+    string(REGEX MATCHALL "\\[${FORBIDDEN}[^]]*\\]" found "${dynamic}")
+    if(found)
+        message(FATAL_ERROR "${file} links ${found}")
+    endif()
+    message(STATUS "${file}: no ${FORBIDDEN}")
+endforeach()
