@@ -33,13 +33,9 @@ constexpr Rect kDirectClearButton{1012, 118, 1072, 142};
 constexpr Rect kDirectWebLink{936, 688, 1100, 712};  // the maker's address
 const char* const kMakerSite = "https://www.vantorix.com/";
 
-constexpr int kHomePage = 0;
-constexpr int kSettingsPage = 1;
 constexpr int kKnobGrab = 16;  // client pixels to each side of the knob
-constexpr int kDragging = 1;
-constexpr int kIdle = 2;
-constexpr int kHoverOn = 2;
-constexpr int kHoverOff = 1;
+constexpr int kDragging = kSliderDragging;
+constexpr int kIdle = kSliderIdle;
 
 }  // namespace
 
@@ -128,8 +124,7 @@ bool CMFCVANTORIXDlg::OnInitDialog() {
     initialised_ = 1;
     RenderBackground();
     redrawTimer_.start();
-    bridgedUnit_.startWithSystem =
-        autostart_->Exists() ? AutostartEntry::kOn : AutostartEntry::kOff;
+    bridgedUnit_.startWithSystem = autostart_->Exists() ? kStartWithSystemOn : kStartWithSystemOff;
     NoteLinkAccess(probe.accessDenied);
     return true;
 }
@@ -330,8 +325,8 @@ void CMFCVANTORIXDlg::PressSettingsPage(int x, int y) {
         unit.fanMode = DeviceHID::kFanModeCustom;
         unit.fanRequest = DeviceHID::kFanSendCustomDuty;
     } else if (unit.startToggleRect.Contains(x, y)) {
-        unit.startWithSystem = unit.startWithSystem == AutostartEntry::kOff ? AutostartEntry::kOn
-                                                                            : AutostartEntry::kOff;
+        unit.startWithSystem =
+            unit.startWithSystem == kStartWithSystemOff ? kStartWithSystemOn : kStartWithSystemOff;
         ApplyStartWithSystem();
     }
 }
@@ -348,7 +343,7 @@ void CMFCVANTORIXDlg::PressDirectUnit(int x, int y) {
 
 void CMFCVANTORIXDlg::ApplyStartWithSystem() {
     // A failure keeps the state the user chose; the next start shows what the file says.
-    autostart_->Apply(bridgedUnit_.startWithSystem);
+    autostart_->Apply(bridgedUnit_.startWithSystem == kStartWithSystemOn);
 }
 
 void CMFCVANTORIXDlg::SwitchPage(int pictureId) {

@@ -15,6 +15,7 @@
 #include "app/FontSetup.h"
 #include "app/PollWorker.h"
 #include "app/UnitSelection.h"
+#include "geometry/DesignSpace.h"
 #include "geometry/Rect.h"
 #include "units/Device.h"
 #include "units/DeviceHID.h"
@@ -28,8 +29,8 @@ class CMFCVANTORIXDlg : public QDialog {
     Q_OBJECT
 
   public:
-    static constexpr int kDesignWidth = 1240;
-    static constexpr int kDesignHeight = 716;
+    static constexpr int kDesignWidth = design::kWidth;
+    static constexpr int kDesignHeight = design::kHeight;
     static constexpr int kRedrawPeriodMs = 100;
     static constexpr double kBaseDpi = 96.0;
 
@@ -121,7 +122,7 @@ class CMFCVANTORIXDlg : public QDialog {
     std::atomic<Device*> currentDevice_{nullptr};
     Device directUnit_;
     DeviceHID bridgedUnit_;
-    int sliderDrag_ = 2;  // 2 idle, 1 dragging the fan knob
+    int sliderDrag_ = kSliderIdle;
     std::atomic<int> upgradeRunning_{0};
 
     Pacer& pacer_;

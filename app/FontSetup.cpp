@@ -6,13 +6,14 @@
 #include <cmath>
 
 #include "app/AssetLoader.h"
+#include "geometry/DesignSpace.h"
 
 namespace fonts {
 
 namespace {
 
 constexpr float kBaseAtDesignHeight = 138.0f;
-constexpr double kDesignHeight = 716.0;
+constexpr double kDesignHeight = design::kHeightD;
 constexpr double kSmallRatio = 0.636;
 constexpr double kLargeRatio = 1.273;
 constexpr double kMediumRatio = 0.85;

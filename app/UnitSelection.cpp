@@ -6,10 +6,6 @@
 
 namespace {
 
-constexpr int kFanModeAutomatic = 1;
-constexpr int kFanRequestAutomatic = 1;
-constexpr int kFanRequestCustom = 2;
-
 bool OpenDirect(CCUsbHid& channel) {
     return channel.Open(direct::kVendorId, direct::kProductId);
 }
@@ -71,9 +67,7 @@ bool UnitSelection::OnArrival() {
         current_ = &bridgedUnit_;
         if (OpenBridged(bridgedUnit_.hid) && OpenOwn(bridgedUnit_)) {
             // The unit that just arrived gets the user's fan choice again.
-            bridgedUnit_.fanRequest = bridgedUnit_.fanMode == kFanModeAutomatic
-                                          ? kFanRequestAutomatic
-                                          : kFanRequestCustom;
+            bridgedUnit_.ResendFanChoice();
             connected_ = 1;
         } else {
             NoteOpenFailure(bridgedUnit_);

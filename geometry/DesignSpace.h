@@ -11,8 +11,11 @@ namespace design {
 
 constexpr int kWidth = 1240;
 constexpr int kHeight = 716;
-constexpr double kWidthD = 1240.0;
-constexpr double kHeightD = 716.0;
+constexpr double kWidthD = kWidth;
+constexpr double kHeightD = kHeight;
+
+// Degrees of a full centre gauge: a gauge target of kGaugeSweep is a full arc.
+constexpr float kGaugeSweep = 280.0f;
 
 // The product is formed in 32-bit float, widened, divided in 64-bit float and truncated toward
 // zero; a float-only division would round differently at some sizes.

@@ -62,8 +62,8 @@ bool CCUsbHid::Write(const std::uint8_t* payload, int length) {
     if (writeBusy_.exchange(1) != 0) {
         return false;  // another write is under way; it owns the send buffer
     }
-    send_[0] = static_cast<std::uint8_t>(reportId_ & 0xFF);
-    std::memcpy(send_.data() + 1, payload, static_cast<std::size_t>(length));
+    send_[kReportIdOffset] = static_cast<std::uint8_t>(reportId_ & 0xFF);
+    std::memcpy(send_.data() + kReportPayloadOffset, payload, static_cast<std::size_t>(length));
     {
         // A reply read after this write is then known to be fresh.
         std::lock_guard lock(bufferMutex_);
@@ -85,7 +85,7 @@ CCUsbHid::Reply CCUsbHid::ReadReply() {
     pacer_.Pause(kReplyWait);
     Reply reply;
     std::lock_guard lock(bufferMutex_);
-    std::copy_n(receive_.begin() + 1, reply.size(), reply.begin());
+    std::copy_n(receive_.begin() + kReportPayloadOffset, reply.size(), reply.begin());
     return reply;
 }
 
@@ -124,8 +124,8 @@ std::shared_ptr<HidDevice> CCUsbHid::CurrentHandle() const {
 void CCUsbHid::TakeReport(const std::array<std::uint8_t, kReportSize>& report, int length) {
     std::lock_guard lock(bufferMutex_);
     std::fill(receive_.begin(), receive_.begin() + kReportSize, 0);
-    std::copy_n(report.begin(), length + 1, receive_.begin());
-    const bool ok = receive_[kReplyStatusOffset] == 0;
+    std::copy_n(report.begin(), kReportPayloadOffset + length, receive_.begin());
+    const bool ok = receive_[kReplyStatusOffset] == mcp2221::kStatusOk;
     replyFailed_.store(ok ? 0 : 1);
     if (ok && receive_[kReplyCommandOffset] == kGetI2cDataCode) {
         std::copy_n(receive_.begin() + kCaptureOffset, kCaptureSize, capture_.begin());
@@ -149,8 +149,9 @@ void CCUsbHid::ReaderLoop(std::stop_token stop) {
             readerReading_ = true;
         }
         report.fill(0);
-        report[0] = static_cast<std::uint8_t>(reportId_ & 0xFF);
-        std::span<std::uint8_t, kReportPayloadSize> payload(report.data() + 1, kReportPayloadSize);
+        report[kReportIdOffset] = static_cast<std::uint8_t>(reportId_ & 0xFF);
+        std::span<std::uint8_t, kReportPayloadSize> payload(report.data() + kReportPayloadOffset,
+                                                            kReportPayloadSize);
         const int length = device->Read(payload, kReaderPoll);
         device.reset();
         {

@@ -18,20 +18,21 @@
 #include <thread>
 
 #include "link/HidTransport.h"
+#include "link/Mcp2221Protocol.h"
 #include "link/Pacer.h"
 
 class CCUsbHid {
   public:
     static constexpr int kReceiveBufferSize = 1024;
     static constexpr int kSendBufferSize = 1025;
-    static constexpr int kCaptureSize = 32;
+    static constexpr int kCaptureSize = mcp2221::kMaxReadData;
     static constexpr int kMaxPayload = 1024;  // longest payload write accepts; only 64 go out
 
-    // Input report offsets (byte 0 is the report id).
-    static constexpr int kReplyCommandOffset = 1;  // the bridge echoes its command code here
-    static constexpr int kReplyStatusOffset = 2;   // 0 = success
-    static constexpr int kCaptureOffset = 5;       // GET I2C DATA: first data byte
-    static constexpr std::uint8_t kGetI2cDataCode = 0x40;
+    // The bridge's reply layout as it sits in an input report, behind the report id.
+    static constexpr int kReplyCommandOffset = kReportPayloadOffset + mcp2221::kReplyCommandOffset;
+    static constexpr int kReplyStatusOffset = kReportPayloadOffset + mcp2221::kReplyStatusOffset;
+    static constexpr int kCaptureOffset = kReportPayloadOffset + mcp2221::kReplyDataOffset;
+    static constexpr std::uint8_t kGetI2cDataCode = mcp2221::kCmdGetI2cData;
 
     static constexpr std::chrono::milliseconds kReplyWait{20};  // read reply waits this long
 

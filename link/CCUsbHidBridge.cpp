@@ -24,7 +24,7 @@ std::uint8_t HighByte(int value) {
 }
 
 void PutSetSpeed(CommandReport& report) {
-    report[0] = mcp2221::kCmdStatusSetParameters;
+    report[mcp2221::kCommandCodeOffset] = mcp2221::kCmdStatusSetParameters;
     report[mcp2221::kStatusCancelOffset] = mcp2221::kNoCancel;
     report[mcp2221::kStatusSetSpeedOffset] = mcp2221::kSetSpeedRequest;
     report[mcp2221::kStatusSpeedDividerOffset] = mcp2221::kSpeedDivider100kHz;
@@ -32,7 +32,7 @@ void PutSetSpeed(CommandReport& report) {
 
 void PutWriteHeader(CommandReport& report, int transferLength, std::uint8_t address,
                     std::uint8_t command) {
-    report[0] = mcp2221::kCmdI2cWriteData;
+    report[mcp2221::kCommandCodeOffset] = mcp2221::kCmdI2cWriteData;
     report[mcp2221::kTransferLengthLowOffset] = LowByte(transferLength);
     report[mcp2221::kTransferLengthHighOffset] = HighByte(transferLength);
     report[mcp2221::kAddressOffset] = address;
@@ -92,11 +92,11 @@ bool CCUsbHid::I2CRead(std::uint8_t address, int length, std::uint8_t* destinati
     }
     // Status query only: no cancel, no speed change.
     CommandReport report{};
-    report[0] = mcp2221::kCmdStatusSetParameters;
+    report[mcp2221::kCommandCodeOffset] = mcp2221::kCmdStatusSetParameters;
     bool sent = Write(report.data(), mcp2221::kCommandReportSize);
     pacer_.Pause(mcp2221::kReadPause);
 
-    report[0] = mcp2221::kCmdI2cReadData;
+    report[mcp2221::kCommandCodeOffset] = mcp2221::kCmdI2cReadData;
     report[mcp2221::kTransferLengthLowOffset] = LowByte(length);
     report[mcp2221::kTransferLengthHighOffset] = HighByte(length);
     report[mcp2221::kAddressOffset] = address;
@@ -104,7 +104,7 @@ bool CCUsbHid::I2CRead(std::uint8_t address, int length, std::uint8_t* destinati
     sent = Write(report.data(), mcp2221::kCommandReportSize) && sent;
     pacer_.Pause(mcp2221::kReadPause);
 
-    report[0] = mcp2221::kCmdGetI2cData;
+    report[mcp2221::kCommandCodeOffset] = mcp2221::kCmdGetI2cData;
     report[mcp2221::kTransferLengthLowOffset] = 0x00;
     report[mcp2221::kTransferLengthHighOffset] = 0x00;
     report[mcp2221::kAddressOffset] = 0x00;
@@ -133,7 +133,7 @@ bool CCUsbHid::I2CWriteRead(std::uint8_t command, std::uint8_t address, int writ
 bool CCUsbHid::ResetBridge() {
     // The chip drops off the bus at once and does not answer; nothing waits for it to come back.
     CommandReport report{};
-    report[0] = mcp2221::kCmdResetChip;
+    report[mcp2221::kCommandCodeOffset] = mcp2221::kCmdResetChip;
     report[1] = mcp2221::kResetKey1;
     report[2] = mcp2221::kResetKey2;
     report[3] = mcp2221::kResetKey3;

@@ -13,7 +13,9 @@
 
 // One HID report on the wire: report id, then 64 payload bytes.
 inline constexpr int kReportPayloadSize = 64;
-inline constexpr int kReportSize = kReportPayloadSize + 1;
+inline constexpr int kReportIdOffset = 0;
+inline constexpr int kReportPayloadOffset = kReportIdOffset + 1;  // the report id comes first
+inline constexpr int kReportSize = kReportPayloadOffset + kReportPayloadSize;
 
 struct HidInterfaceInfo {
     std::string path;

@@ -14,6 +14,7 @@ inline constexpr std::uint16_t kProductId = 0x00DD;
 inline constexpr int kCommandReportSize = 64;
 
 // Command codes (byte 0 of a command report, echoed in byte 0 of its reply).
+inline constexpr int kCommandCodeOffset = 0;
 inline constexpr std::uint8_t kCmdStatusSetParameters = 0x10;
 inline constexpr std::uint8_t kCmdI2cWriteData = 0x90;
 inline constexpr std::uint8_t kCmdI2cReadData = 0x91;

@@ -104,9 +104,9 @@ bool AutostartEntry::Remove() const {
     return QFile::remove(path) || !QFileInfo::exists(path);
 }
 
-bool AutostartEntry::Apply(int state) const {
+bool AutostartEntry::Apply(bool on) const {
     const bool exists = Exists();
-    if (state == kOn) {
+    if (on) {
         return exists || Create();
     }
     return !exists || Remove();

@@ -6,10 +6,6 @@
 
 class AutostartEntry {
   public:
-    // State values of the start-with-session switch.
-    static constexpr int kOn = 2;
-    static constexpr int kOff = 1;
-
     // `executablePath` is the absolute path of the program the entry starts.
     explicit AutostartEntry(QString executablePath);
 
@@ -22,10 +18,9 @@ class AutostartEntry {
     bool Create() const;
     // Deletes the entry; true when it is gone afterwards (also when it was never there).
     bool Remove() const;
-    // Makes the file system follow the switch: kOn creates the entry when it is missing (an
-    // existing one is left untouched), anything else removes it. True when the entry now matches
-    // `state`.
-    bool Apply(int state) const;
+    // Makes the file system follow the switch: on creates the entry when it is missing (an
+    // existing one is left untouched), off removes it. True when the entry now matches.
+    bool Apply(bool on) const;
 
     // The entry's text.
     QByteArray Contents() const;

@@ -16,24 +16,14 @@
 namespace {
 
 constexpr int kHoverInset = 5;
-constexpr int kSettingsPage = 1;
 
 // Gauge cluster, design space.
-constexpr int kGaugeCount = 3;
 // Radii and pens inner to outer (fan, power, temperature); red above 85 degrees.
+// Readouts: fan and power on x 519 at y 268 and 380, the scale's ends at x 428 and 615, y 405.
 constexpr render::GaugeCluster kCluster{
-    522, 272, 0x7D505050, {{{67, 17}, {122, 36}, {152, 12}}}, 85};
-
-// Gauge readouts, design space.
-constexpr int kGaugeTextX = 519;
-constexpr int kFanTextY = 268;
-constexpr int kPowerTextY = 380;
-constexpr int kScaleStartX = 428;
-constexpr int kScaleEndX = 615;
-constexpr int kScaleTextY = 405;
+    522, 272, 0x7D505050, {{{67, 17}, {122, 36}, {152, 12}}}, 85, {519, 268, 380, 428, 615, 405}};
 
 constexpr std::uint32_t kReadoutRgb = 0x00CCFF;
-constexpr std::uint32_t kPowerRgb = 0xFF6600;
 constexpr std::uint32_t kGreenRgb = 0x00FF00;
 constexpr std::uint32_t kWhiteRgb = 0xFFFFFF;
 
@@ -51,29 +41,16 @@ void render::BridgedDashboard::DrawBackground(QPainter& painter, const Rect& cli
 }
 
 void render::BridgedDashboard::DrawGauges() {
-    for (int g = 0; g < kGaugeCount; ++g) {
+    for (int g = 0; g < DeviceHID::kGaugeCount; ++g) {
         displayAngle_[g] = render::EaseGaugeAngle(displayAngle_[g], d_.gaugeTarget[g].load());
     }
-    const int shownTemperature = d_.temperature.load();
     render::DrawGaugeCluster(
         d_.drawContext, kCluster,
         {displayAngle_[DeviceHID::kFanGauge], displayAngle_[DeviceHID::kPowerGauge],
          displayAngle_[DeviceHID::kTemperatureGauge]},
-        shownTemperature, d_.clientWidth, d_.clientHeight, d_.dpiScale);
-
-    const int scaleY = design::Y(kScaleTextY, d_.clientHeight);
-    render::DrawNumber(d_.drawContext, design::X(kScaleStartX, d_.clientWidth), scaleY, 0.0f,
-                       d_.mediumFont, kGreenRgb, QStringLiteral("°C"), render::kAnchorCentre);
-    render::DrawNumber(d_.drawContext, design::X(kScaleEndX, d_.clientWidth), scaleY,
-                       static_cast<float>(shownTemperature), d_.mediumFont, kGreenRgb,
-                       QStringLiteral("°C"), render::kAnchorCentre);
-    const int textX = design::X(kGaugeTextX, d_.clientWidth);
-    render::DrawNumber(d_.drawContext, textX, design::Y(kFanTextY, d_.clientHeight),
-                       static_cast<float>(d_.fanSpeed.load()), d_.mainFont, kReadoutRgb,
-                       QStringLiteral("RPM"), render::kAnchorCentre);
-    render::DrawNumber(d_.drawContext, textX, design::Y(kPowerTextY, d_.clientHeight),
-                       static_cast<float>(d_.outputPowerShown.load()), d_.largeFont, kPowerRgb,
-                       QStringLiteral("W"), render::kAnchorCentre);
+        {static_cast<float>(d_.fanSpeed.load()), static_cast<float>(d_.outputPowerShown.load()),
+         d_.temperature.load()},
+        {d_.mainFont, d_.largeFont, d_.mediumFont}, d_.clientWidth, d_.clientHeight, d_.dpiScale);
 }
 
 void render::BridgedDashboard::DrawDashboard(int pointerX, int pointerY) {

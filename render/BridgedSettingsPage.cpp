@@ -13,8 +13,6 @@ namespace {
 constexpr std::uint32_t kAccentRgb = 0x00CCFF;
 constexpr std::uint32_t kWhiteRgb = 0xFFFFFF;
 constexpr double kModeDotRatio = 0.7;  // the mode dot against the track's thickness
-constexpr int kStartWithSystemOff = 1;
-constexpr int kUpdateButtonIdle = 1;
 
 // Identity texts, in settingsAnchors order.
 enum SettingsText {
@@ -42,9 +40,8 @@ void render::BridgedDashboard::DrawSettingsPage() {
     };
     picture(d_.startToggleRect,
             d_.startWithSystem == kStartWithSystemOff ? d_.toggleOffImage : d_.toggleOnImage);
-    picture(d_.updateButtonRect, d_.updateButtonState == kUpdateButtonIdle
-                                     ? d_.updateButtonImage
-                                     : d_.updateButtonHoverImage);
+    picture(d_.updateButtonRect,
+            d_.updateButtonState == kHoverOff ? d_.updateButtonImage : d_.updateButtonHoverImage);
 
     const int dotDiameter =
         static_cast<int>(static_cast<double>(d_.trackThickness) * kModeDotRatio);

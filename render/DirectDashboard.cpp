@@ -18,25 +18,18 @@ namespace {
 constexpr int kHoverInset = 5;
 
 // Gauge cluster, design space.
-// gaugeTarget order: fan, temperature, output power.
-enum Gauge { kFan = 0, kTemperature = 1, kPower = 2, kGaugeCount = 3 };
+constexpr int kFan = Device::kFanGauge;
+constexpr int kTemperature = Device::kTemperatureGauge;
+constexpr int kPower = Device::kPowerGauge;
+constexpr int kGaugeCount = Device::kGaugeCount;
 
 // Radii and pens inner to outer (fan, power, temperature); red above 65 degrees, the outer
 // gauge's full scale.
+// Readouts: fan and power on x 519 at y 315 and 431, the scale's ends at x 428 and 615, y 469.
 constexpr render::GaugeCluster kCluster{
-    522, 320, 0x20505050, {{{72, 17}, {135, 36}, {162, 12}}}, 65};
-
-// Gauge readouts, design space.
-constexpr int kGaugeTextX = 519;
-constexpr int kFanTextY = 315;
-constexpr int kPowerTextY = 431;
-constexpr int kScaleStartX = 428;
-constexpr int kScaleEndX = 615;
-constexpr int kScaleTextY = 469;
+    522, 320, 0x20505050, {{{72, 17}, {135, 36}, {162, 12}}}, 65, {519, 315, 431, 428, 615, 469}};
 
 constexpr std::uint32_t kReadoutRgb = 0x00CCFF;
-constexpr std::uint32_t kPowerRgb = 0xFF6600;
-constexpr std::uint32_t kTemperatureRgb = 0x00FF00;
 
 // Status corner, design space.
 constexpr int kStatusShadowX = 1126;
@@ -72,25 +65,12 @@ void render::DirectDashboard::DrawGauges() {
     for (int g = 0; g < kGaugeCount; ++g) {
         displayAngle_[g] = render::EaseGaugeAngle(displayAngle_[g], d_.gaugeTarget[g].load());
     }
-    const int shownTemperature = d_.temperature.load();
     render::DrawGaugeCluster(
         d_.drawContext, kCluster,
-        {displayAngle_[kFan], displayAngle_[kPower], displayAngle_[kTemperature]}, shownTemperature,
-        d_.clientWidth, d_.clientHeight, d_.dpiScale);
-
-    const int textX = design::X(kGaugeTextX, d_.clientWidth);
-    render::DrawNumber(d_.drawContext, textX, design::Y(kFanTextY, d_.clientHeight),
-                       static_cast<float>(d_.fanSpeed.load()), d_.mainFont, kReadoutRgb,
-                       QStringLiteral("RPM"), render::kAnchorCentre);
-    render::DrawNumber(d_.drawContext, textX, design::Y(kPowerTextY, d_.clientHeight),
-                       static_cast<float>(d_.outputPowerEstimate.load()), d_.largeFont, kPowerRgb,
-                       QStringLiteral("W"), render::kAnchorCentre);
-    const int scaleY = design::Y(kScaleTextY, d_.clientHeight);
-    render::DrawNumber(d_.drawContext, design::X(kScaleStartX, d_.clientWidth), scaleY, 0.0f,
-                       d_.mediumFont, kTemperatureRgb, QStringLiteral("°C"), render::kAnchorCentre);
-    render::DrawNumber(d_.drawContext, design::X(kScaleEndX, d_.clientWidth), scaleY,
-                       static_cast<float>(shownTemperature), d_.mediumFont, kTemperatureRgb,
-                       QStringLiteral("°C"), render::kAnchorCentre);
+        {displayAngle_[kFan], displayAngle_[kPower], displayAngle_[kTemperature]},
+        {static_cast<float>(d_.fanSpeed.load()), static_cast<float>(d_.outputPowerEstimate.load()),
+         d_.temperature.load()},
+        {d_.mainFont, d_.largeFont, d_.mediumFont}, d_.clientWidth, d_.clientHeight, d_.dpiScale);
 }
 
 void render::DirectDashboard::DrawDashboard(int pointerX, int pointerY) {

@@ -14,6 +14,11 @@ constexpr std::uint32_t kFanArgb = 0xFF00CCFF;
 constexpr std::uint32_t kPowerArgb = 0xFFFF6600;
 constexpr std::uint32_t kTemperatureArgb = 0xFF00FF00;
 constexpr std::uint32_t kOverheatArgb = 0xFFFF0000;
+constexpr std::uint32_t kOpaque = 0xFF000000;
+// The readouts take their gauge's colour; the temperature scale stays green when the arc is red.
+constexpr std::uint32_t kFanRgb = kFanArgb & ~kOpaque;
+constexpr std::uint32_t kPowerRgb = kPowerArgb & ~kOpaque;
+constexpr std::uint32_t kTemperatureRgb = kTemperatureArgb & ~kOpaque;
 }  // namespace
 
 float EaseGaugeAngle(float angle, float target) {
@@ -32,11 +37,12 @@ float EaseGaugeAngle(float angle, float target) {
 }
 
 void DrawGaugeCluster(QImage* context, const GaugeCluster& cluster, const GaugeAngles& angles,
-                      int temperature, float clientWidth, float clientHeight, double dpiScale) {
+                      const GaugeReadings& readings, const GaugeFonts& fonts, float clientWidth,
+                      float clientHeight, double dpiScale) {
     const int cx = design::X(cluster.centreX, clientWidth);
     const int cy = design::Y(cluster.centreY, clientHeight);
     const std::uint32_t temperatureArgb =
-        temperature > cluster.overheatAbove ? kOverheatArgb : kTemperatureArgb;
+        readings.temperature > cluster.overheatAbove ? kOverheatArgb : kTemperatureArgb;
     const std::array<std::uint32_t, 3> colours{kFanArgb, kPowerArgb, temperatureArgb};
     const std::array<float, 3> sweeps{angles.fan, angles.power, angles.temperature};
     for (const GaugeRing& ring : cluster.rings) {
@@ -50,6 +56,19 @@ void DrawGaugeCluster(QImage* context, const GaugeCluster& cluster, const GaugeA
                      design::PenWidth(ring.pen, clientHeight, dpiScale), colours[i],
                      kGaugeStartDegrees, sweeps[i], false);
     }
+
+    const GaugeReadouts& at = cluster.readouts;
+    const int textX = design::X(at.textX, clientWidth);
+    DrawNumber(context, textX, design::Y(at.fanTextY, clientHeight), readings.fanSpeed, fonts.fan,
+               kFanRgb, QStringLiteral("RPM"), kAnchorCentre);
+    DrawNumber(context, textX, design::Y(at.powerTextY, clientHeight), readings.outputPower,
+               fonts.power, kPowerRgb, QStringLiteral("W"), kAnchorCentre);
+    const int scaleY = design::Y(at.scaleTextY, clientHeight);
+    DrawNumber(context, design::X(at.scaleStartX, clientWidth), scaleY, 0.0f, fonts.scale,
+               kTemperatureRgb, QStringLiteral("°C"), kAnchorCentre);
+    DrawNumber(context, design::X(at.scaleEndX, clientWidth), scaleY,
+               static_cast<float>(readings.temperature), fonts.scale, kTemperatureRgb,
+               QStringLiteral("°C"), kAnchorCentre);
 }
 
 }  // namespace render

@@ -66,12 +66,12 @@ void Device::Poll() {
     const int estimate = static_cast<int>(std::trunc(double{r.inputPower} * kEstimatedEfficiency));
     outputPowerEstimate = estimate;
 
-    const float targets[3] = {
-        static_cast<float>(r.fanSpeed) * kGaugeSweep / kFanFullScaleRpm,
-        static_cast<float>(r.temperature) * kGaugeSweep / kTemperatureFullScale,
-        static_cast<float>(estimate) * kGaugeSweep / kOutputPowerFullScale,
-    };
-    for (int i = 0; i < 3; ++i) {
+    std::array<float, kGaugeCount> targets{};
+    targets[kFanGauge] = static_cast<float>(r.fanSpeed) * kGaugeSweep / kFanFullScaleRpm;
+    targets[kTemperatureGauge] =
+        static_cast<float>(r.temperature) * kGaugeSweep / kTemperatureFullScale;
+    targets[kPowerGauge] = static_cast<float>(estimate) * kGaugeSweep / kOutputPowerFullScale;
+    for (int i = 0; i < kGaugeCount; ++i) {
         gaugeTarget[i] = std::min(targets[i], kGaugeSweep);  // no lower bound: the dashboard clamps
     }
 }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <memory>
 
+#include "geometry/DesignSpace.h"
 #include "geometry/Rect.h"
 #include "link/CCUsbHid.h"
 #include "units/CCDataProcessing.h"
@@ -25,7 +26,9 @@ class Device {
     // Output rails of the direct unit, in the order of `rails`.
     using Rail = DirectRail;
     using enum DirectRail;
-    static constexpr float kGaugeSweep = 280.0f;  // degrees of a full centre gauge
+    static constexpr float kGaugeSweep = design::kGaugeSweep;
+    // Which centre gauge shows what on this kind, in gaugeTarget order.
+    enum Gauge { kFanGauge = 0, kTemperatureGauge = 1, kPowerGauge = 2, kGaugeCount = 3 };
 
     Device(HidTransport& transport, Pacer& pacer);
     virtual ~Device() = default;
@@ -87,7 +90,7 @@ class Device {
 
     float clientWidth = 0.0f;
     float clientHeight = 0.0f;
-    std::array<std::atomic<float>, 3> gaugeTarget{kGaugeSweep, kGaugeSweep, kGaugeSweep};
+    std::array<std::atomic<float>, kGaugeCount> gaugeTarget{kGaugeSweep, kGaugeSweep, kGaugeSweep};
 
     int hasPages = 0;
     int currentPage = 0;

@@ -55,6 +55,10 @@ QString DeviceHID::FirmwareVersionTextFrom(const ReadBuffer& reply) {
     return QString::fromStdString(BridgedUnitPoll::FirmwareVersionTextFrom(reply));
 }
 
+void DeviceHID::ResendFanChoice() {
+    fanRequest = fanMode == kFanModeAutomatic ? kFanSendAutomatic : kFanSendCustomDuty;
+}
+
 void DeviceHID::Poll() {
     const BridgedSample s = poll_.Run(fanRequest, fanDuty);
     if (s.fanSpeed) {

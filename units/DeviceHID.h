@@ -17,15 +17,15 @@
 #include "units/BridgedUnitProtocol.h"
 #include "units/Device.h"
 #include "units/GuardedText.h"
+#include "units/UiState.h"
 
 class DeviceHID : public Device {
   public:
     // Which centre gauge shows what on this kind.
-    enum Gauge { kFanGauge = 0, kPowerGauge = 1, kTemperatureGauge = 2 };
-    // fanRequest values.
+    enum Gauge { kFanGauge = 0, kPowerGauge = 1, kTemperatureGauge = 2, kGaugeCount = 3 };
+    // fanRequest and fanMode values.
     using enum FanRequest;
-    // fanMode values.
-    enum FanMode { kFanModeAutomatic = 1, kFanModeCustom = 2 };
+    using enum FanMode;
 
     static constexpr float kFanFullScaleRpm = 2000.0f;
     static constexpr float kTemperatureFullScale = 135.0f;
@@ -40,6 +40,9 @@ class DeviceHID : public Device {
     void Layout() override;
     void Poll() override;
     void ResetReadings() override;
+
+    // Intent: the unit gets the user's fan choice again with the next poll.
+    void ResendFanChoice();
 
     // The model name for a rated output power (exact comparison; unknown ratings read "ZR4PA").
     static QString ModelNameFor(float ratedOutputPower);

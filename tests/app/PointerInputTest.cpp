@@ -128,12 +128,12 @@ TEST_F(PointerInputTest, KnobDragsOnlyInCustomModeAndStaysOnTheTrack) {
 TEST_F(PointerInputTest, StartSwitchWritesAndRemovesTheAutostartEntry) {
     auto window = BridgedWindow(1);
     DeviceHID& unit = window->bridgedUnit();
-    ASSERT_EQ(unit.startWithSystem, AutostartEntry::kOff) << "no entry at start: off";
+    ASSERT_EQ(unit.startWithSystem, kStartWithSystemOff) << "no entry at start: off";
     Press(*window, Centre(unit.startToggleRect));
-    EXPECT_EQ(unit.startWithSystem, AutostartEntry::kOn);
+    EXPECT_EQ(unit.startWithSystem, kStartWithSystemOn);
     EXPECT_TRUE(autostart.Exists());
     Press(*window, Centre(unit.startToggleRect));
-    EXPECT_EQ(unit.startWithSystem, AutostartEntry::kOff);
+    EXPECT_EQ(unit.startWithSystem, kStartWithSystemOff);
     EXPECT_FALSE(autostart.Exists());
 }
 

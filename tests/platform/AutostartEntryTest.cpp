@@ -42,14 +42,14 @@ TEST_F(AutostartEntryTest, SwitchOnCreatesFolderAndEntryAndSwitchOffRemovesIt) {
     EXPECT_EQ(entry.FilePath(), EntryPath());
     EXPECT_FALSE(entry.Exists());
 
-    EXPECT_TRUE(entry.Apply(AutostartEntry::kOn));
+    EXPECT_TRUE(entry.Apply(true));
     EXPECT_TRUE(entry.Exists());
     EXPECT_TRUE(QFile::exists(EntryPath()));
 
-    EXPECT_TRUE(entry.Apply(AutostartEntry::kOff));
+    EXPECT_TRUE(entry.Apply(false));
     EXPECT_FALSE(entry.Exists());
     // Switching off again with nothing to remove is not a failure.
-    EXPECT_TRUE(entry.Apply(AutostartEntry::kOff));
+    EXPECT_TRUE(entry.Apply(false));
     EXPECT_FALSE(QFile::exists(EntryPath()));
 }
 
@@ -62,7 +62,7 @@ TEST_F(AutostartEntryTest, SwitchOnLeavesAnExistingEntryUntouched) {
     }
     const AutostartEntry entry(QStringLiteral("/opt/vantorix/MFCVANTORIX"));
     EXPECT_TRUE(entry.Exists());
-    EXPECT_TRUE(entry.Apply(AutostartEntry::kOn));
+    EXPECT_TRUE(entry.Apply(true));
     EXPECT_EQ(ReadEntry(), QByteArray("[Desktop Entry]\nExec=/somewhere/else\n"));
 }
 
@@ -86,8 +86,8 @@ TEST_F(AutostartEntryTest, EntryStartsTheExecutableQuotedFromItsOwnFolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.executable);
         const AutostartEntry entry(QString::fromUtf8(c.executable));
-        ASSERT_TRUE(entry.Apply(AutostartEntry::kOff));
-        ASSERT_TRUE(entry.Apply(AutostartEntry::kOn));
+        ASSERT_TRUE(entry.Apply(false));
+        ASSERT_TRUE(entry.Apply(true));
         const QList<QByteArray> lines = EntryLines();
         ASSERT_FALSE(lines.isEmpty());
         EXPECT_EQ(lines.front(), "[Desktop Entry]");
@@ -119,8 +119,8 @@ TEST_F(AutostartEntryTest, UnusableConfigFolderFailsCleanly) {
     const AutostartEntry entry(QStringLiteral("/opt/vantorix/MFCVANTORIX"));
     EXPECT_FALSE(entry.Exists());
     EXPECT_FALSE(entry.Create());
-    EXPECT_FALSE(entry.Apply(AutostartEntry::kOn));
-    EXPECT_TRUE(entry.Apply(AutostartEntry::kOff));
+    EXPECT_FALSE(entry.Apply(true));
+    EXPECT_TRUE(entry.Apply(false));
     EXPECT_FALSE(entry.Exists());
 }
 
