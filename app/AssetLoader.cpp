@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "units/Device.h"
-#include "units/DeviceHID.h"
 
 static void InitAssetResources() {
     Q_INIT_RESOURCE(vantorix_assets);
@@ -38,22 +37,6 @@ void Fail(const LoadHooks& hooks, const QString& message) {
 
 const QImage* OrNull(const QImage& image) {
     return image.isNull() ? nullptr : &image;
-}
-
-// The bridged unit's own picture fields, where the model has them.
-template <typename Model>
-void LendBridgedPictures(Model& model, const PictureSet& p) {
-    if constexpr (requires { model.connectedImage; }) {
-        model.connectedImage = OrNull(p.connected);
-        model.disconnectedImage = OrNull(p.disconnected);
-        model.panelFrameImage = OrNull(p.panelFrame);
-    }
-    if constexpr (requires { model.updateButtonImage; }) {
-        model.updateButtonImage = OrNull(p.updateButton);
-        model.updateButtonHoverImage = OrNull(p.updateButtonHover);
-        model.toggleOffImage = OrNull(p.toggleOff);
-        model.toggleOnImage = OrNull(p.toggleOn);
-    }
 }
 
 }  // namespace
@@ -202,17 +185,13 @@ void LoadAllImages(PictureSet& direct, PictureSet& bridged, const LoadHooks& hoo
     }
 }
 
-void LendPictures(Device& device, const PictureSet& pictures) {
-    device.SetBackgroundImage(OrNull(pictures.background));
-    device.panelHoverImage = OrNull(pictures.panelHover);
-    device.ringHoverImage = OrNull(pictures.ringHover);
-    device.closeHoverImage = OrNull(pictures.closeHover);
-    device.maximizeHoverImage = OrNull(pictures.maximizeHover);
-    device.minimizeHoverImage = OrNull(pictures.minimizeHover);
-    device.stripHoverImage = OrNull(pictures.stripHover);
-    if (auto* bridged = dynamic_cast<DeviceHID*>(&device)) {
-        LendBridgedPictures(*bridged, pictures);
-    }
+void LendPictures(Device& device, const PictureSet& p) {
+    // A kind draws only the pictures it knows; the other kind's stay null in its set.
+    device.TakePictures({OrNull(p.background), OrNull(p.panelHover), OrNull(p.closeHover),
+                         OrNull(p.maximizeHover), OrNull(p.minimizeHover), OrNull(p.ringHover),
+                         OrNull(p.stripHover), OrNull(p.connected), OrNull(p.disconnected),
+                         OrNull(p.panelFrame), OrNull(p.updateButton), OrNull(p.updateButtonHover),
+                         OrNull(p.toggleOff), OrNull(p.toggleOn)});
 }
 
 }  // namespace assets

@@ -124,7 +124,8 @@ bool CMFCVANTORIXDlg::OnInitDialog() {
     initialised_ = 1;
     RenderBackground();
     redrawTimer_.start();
-    bridgedUnit_.startWithSystem = autostart_->Exists() ? kStartWithSystemOn : kStartWithSystemOff;
+    bridgedUnit_.SetStartWithSystem(autostart_->Exists() ? kStartWithSystemOn
+                                                         : kStartWithSystemOff);
     NoteLinkAccess(probe.accessDenied);
     return true;
 }
@@ -276,7 +277,7 @@ void CMFCVANTORIXDlg::mousePressEvent(QMouseEvent* event) {
     if (PressPageButtons(device, at.x(), at.y())) {
         return;
     }
-    if (&device == &bridgedUnit_ && device.currentPage == kSettingsPage) {
+    if (&device == &bridgedUnit_ && device.currentPage() == kSettingsPage) {
         PressSettingsPage(at.x(), at.y());
     }
 }
@@ -296,10 +297,10 @@ bool CMFCVANTORIXDlg::PressWindowButtons(const Device& device, int x, int y) {
 
 bool CMFCVANTORIXDlg::PressPageButtons(Device& device, int x, int y) {
     if (device.pageButton[0].Contains(x, y)) {
-        device.currentPage = kHomePage;
+        device.ShowPage(kHomePage);
         SwitchPage(assets::kHomeBackground);
     } else if (device.pageButton[1].Contains(x, y)) {
-        device.currentPage = kSettingsPage;
+        device.ShowPage(kSettingsPage);
         SwitchPage(assets::kSettingsBackground);
     } else {
         return false;
@@ -309,8 +310,8 @@ bool CMFCVANTORIXDlg::PressPageButtons(Device& device, int x, int y) {
 
 void CMFCVANTORIXDlg::PressSettingsPage(int x, int y) {
     DeviceHID& unit = bridgedUnit_;
-    if (unit.fanMode == DeviceHID::kFanModeCustom && unit.trackHitRect.Contains(x, y)) {
-        const Rect knob{unit.knobX - kKnobGrab, unit.trackY - kKnobGrab, unit.knobX + kKnobGrab,
+    if (unit.fanMode() == DeviceHID::kFanModeCustom && unit.trackHitRect.Contains(x, y)) {
+        const Rect knob{unit.knobX() - kKnobGrab, unit.trackY - kKnobGrab, unit.knobX() + kKnobGrab,
                         unit.trackY + kKnobGrab};
         if (knob.Contains(x, y)) {
             sliderDrag_ = kDragging;
@@ -319,14 +320,11 @@ void CMFCVANTORIXDlg::PressSettingsPage(int x, int y) {
         sliderDrag_ = kIdle;
     }
     if (unit.autoChoiceRect.Contains(x, y)) {
-        unit.fanMode = DeviceHID::kFanModeAutomatic;
-        unit.fanRequest = DeviceHID::kFanSendAutomatic;
+        unit.ChooseFanMode(kFanModeAutomatic);
     } else if (unit.customChoiceRect.Contains(x, y)) {
-        unit.fanMode = DeviceHID::kFanModeCustom;
-        unit.fanRequest = DeviceHID::kFanSendCustomDuty;
+        unit.ChooseFanMode(kFanModeCustom);
     } else if (unit.startToggleRect.Contains(x, y)) {
-        unit.startWithSystem =
-            unit.startWithSystem == kStartWithSystemOff ? kStartWithSystemOn : kStartWithSystemOff;
+        unit.ToggleStartWithSystem();
         ApplyStartWithSystem();
     }
 }
@@ -335,7 +333,7 @@ void CMFCVANTORIXDlg::PressDirectUnit(int x, int y) {
     const Rect clear = design::ToClient(kDirectClearButton, clientWidth_, clientHeight_);
     const Rect webLink = design::ToClient(kDirectWebLink, clientWidth_, clientHeight_);
     if (clear.Contains(x, y)) {
-        directUnit_.clearRequest = true;  // the poll worker sends it with its next poll
+        directUnit_.ClearEnergy();  // the poll worker sends it with its next poll
     } else if (webLink.Contains(x, y) && !webLink_->Open(QUrl(QString::fromLatin1(kMakerSite)))) {
         Warn(WebLinkFailureText(0));
     }
@@ -343,7 +341,7 @@ void CMFCVANTORIXDlg::PressDirectUnit(int x, int y) {
 
 void CMFCVANTORIXDlg::ApplyStartWithSystem() {
     // A failure keeps the state the user chose; the next start shows what the file says.
-    autostart_->Apply(bridgedUnit_.startWithSystem == kStartWithSystemOn);
+    autostart_->Apply(bridgedUnit_.startWithSystem() == kStartWithSystemOn);
 }
 
 void CMFCVANTORIXDlg::SwitchPage(int pictureId) {
@@ -381,7 +379,7 @@ void CMFCVANTORIXDlg::mouseReleaseEvent(QMouseEvent* event) {
     }
     if (sliderDrag_ != kIdle) {
         sliderDrag_ = kIdle;
-        bridgedUnit_.fanRequest = DeviceHID::kFanSendCustomDuty;
+        bridgedUnit_.ReleaseKnob();
     }
     // The update check over the update button comes with the self-update.
 }
@@ -394,12 +392,11 @@ void CMFCVANTORIXDlg::mouseMoveEvent(QMouseEvent* event) {
     lastPointerY_ = at.y();
     DeviceHID& unit = bridgedUnit_;
     if (sliderDrag_ == kDragging) {
-        unit.knobX = std::clamp(at.x(), unit.trackRect.left, unit.trackRect.right);
+        unit.DragKnob(at.x());
         return;
     }
-    if (currentDevice_.load() == &unit && unit.currentPage == kSettingsPage) {
-        unit.updateButtonState =
-            unit.updateButtonRect.Contains(at.x(), at.y()) ? kHoverOn : kHoverOff;
+    if (currentDevice_.load() == &unit && unit.currentPage() == kSettingsPage) {
+        unit.HoverUpdateButton(unit.updateButtonRect.Contains(at.x(), at.y()));
     }
 }
 
@@ -429,15 +426,12 @@ void CMFCVANTORIXDlg::CreateBuffers() {
 }
 
 void CMFCVANTORIXDlg::EquipFonts(Device& device) {
-    device.mainFont = &fonts_.main;
-    device.smallFont = &fonts_.small;
-    device.largeFont = &fonts_.large;
-    device.mediumFont = &fonts_.medium;
+    device.TakeFonts({&fonts_.main, &fonts_.small, &fonts_.large, &fonts_.medium});
 }
 
 void CMFCVANTORIXDlg::RenderBackground() {
     if (!background_.isNull()) {
-        render::FillSurfaceWithImage(&background_, currentDevice_.load()->backgroundImage);
+        render::FillSurfaceWithImage(&background_, currentDevice_.load()->backgroundImage());
     }
 }
 

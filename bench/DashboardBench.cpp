@@ -79,11 +79,8 @@ void BenchDashboard(const Case& c, QSize size) {
     render::FillSurfaceWithImage(&background, c.background);
 
     Device& d = *c.device;
-    d.mainFont = &f.main;
-    d.smallFont = &f.small;
-    d.largeFont = &f.large;
-    d.mediumFont = &f.medium;
-    d.currentPage = c.page;
+    d.TakeFonts({&f.main, &f.small, &f.large, &f.medium});
+    d.ShowPage(c.page);
     d.Setup(&composition, 1.0, static_cast<float>(size.width()), static_cast<float>(size.height()));
     // The pointer over the output strip: one hover picture per frame.
     const int px = (d.stripRect.left + d.stripRect.right) / 2;
@@ -140,7 +137,7 @@ int main(int argc, char** argv) {
     bridged.Poll();
 
     const Case cases[] = {
-        {"direct", &direct, direct.backgroundImage, 0},
+        {"direct", &direct, direct.backgroundImage(), 0},
         {"bridged home", &bridged, &bridgedPictures.background, 0},
         {"bridged settings", &bridged, &settingsBackground, 1},
     };

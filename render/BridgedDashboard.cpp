@@ -29,7 +29,7 @@ constexpr std::uint32_t kWhiteRgb = 0xFFFFFF;
 
 }  // namespace
 
-render::BridgedDashboard::BridgedDashboard(DeviceHID& unit) : d_(unit) {}
+render::BridgedDashboard::BridgedDashboard(const DeviceHID& unit) : d_(unit) {}
 
 float render::BridgedDashboard::DisplayAngle(int gauge) const {
     return displayAngle_.at(static_cast<std::size_t>(gauge));
@@ -37,7 +37,7 @@ float render::BridgedDashboard::DisplayAngle(int gauge) const {
 
 void render::BridgedDashboard::DrawBackground(QPainter& painter, const Rect& client,
                                               const Rect& area) {
-    render::DrawBackgroundPart(painter, d_.backgroundImage, client, area);
+    render::DrawBackgroundPart(painter, d_.backgroundImage(), client, area);
 }
 
 void render::BridgedDashboard::DrawGauges() {
@@ -50,7 +50,8 @@ void render::BridgedDashboard::DrawGauges() {
          displayAngle_[DeviceHID::kTemperatureGauge]},
         {static_cast<float>(d_.fanSpeed.load()), static_cast<float>(d_.outputPowerShown.load()),
          d_.temperature.load()},
-        {d_.mainFont, d_.largeFont, d_.mediumFont}, d_.clientWidth, d_.clientHeight, d_.dpiScale);
+        {d_.mainFont(), d_.largeFont(), d_.mediumFont()}, d_.clientWidth, d_.clientHeight,
+        d_.dpiScale);
 }
 
 void render::BridgedDashboard::DrawDashboard(int pointerX, int pointerY) {
@@ -59,7 +60,7 @@ void render::BridgedDashboard::DrawDashboard(int pointerX, int pointerY) {
     if (FramePainter::ActiveFor(d_.drawContext) == nullptr) {
         frame.emplace(d_.drawContext);
     }
-    if (d_.currentPage == kSettingsPage) {
+    if (d_.currentPage() == kSettingsPage) {
         DrawSettingsPage();
     } else {
         DrawHomePage(pointerX, pointerY);
@@ -73,20 +74,20 @@ void render::BridgedDashboard::DrawHomePage(int pointerX, int pointerY) {
                                       d_.acInputCurrent.load(), d_.acInputPower.load()};
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         render::DrawNumber(d_.drawContext, d_.ringReadoutX, d_.ringReadoutY[i], inputs[i],
-                           d_.largeFont, kReadoutRgb, QString(), render::kAnchorRight);
+                           d_.largeFont(), kReadoutRgb, QString(), render::kAnchorRight);
     }
 
-    render::DrawHoverImage(d_.drawContext, d_.closeButton, d_.closeHoverImage, pointerX, pointerY,
+    render::DrawHoverImage(d_.drawContext, d_.closeButton, d_.closeHoverImage(), pointerX, pointerY,
                            kHoverInset);
-    render::DrawHoverImage(d_.drawContext, d_.minimizeButton, d_.minimizeHoverImage, pointerX,
+    render::DrawHoverImage(d_.drawContext, d_.minimizeButton, d_.minimizeHoverImage(), pointerX,
                            pointerY, kHoverInset);
-    render::DrawHoverImage(d_.drawContext, d_.maximizeButton, d_.maximizeHoverImage, pointerX,
+    render::DrawHoverImage(d_.drawContext, d_.maximizeButton, d_.maximizeHoverImage(), pointerX,
                            pointerY, kHoverInset);
-    render::DrawHoverImage(d_.drawContext, d_.stripRect, d_.stripHoverImage, pointerX, pointerY,
+    render::DrawHoverImage(d_.drawContext, d_.stripRect, d_.stripHoverImage(), pointerX, pointerY,
                            kHoverInset);
-    render::DrawHoverImage(d_.drawContext, d_.middlePanelRect, d_.panelFrameImage, pointerX,
+    render::DrawHoverImage(d_.drawContext, d_.middlePanelRect, d_.panelFrameImage(), pointerX,
                            pointerY, kHoverInset);
-    render::DrawHoverImage(d_.drawContext, d_.rightPanelRect, d_.panelFrameImage, pointerX,
+    render::DrawHoverImage(d_.drawContext, d_.rightPanelRect, d_.panelFrameImage(), pointerX,
                            pointerY, kHoverInset);
 
     const auto at = [this](int column, int row) {
@@ -95,12 +96,12 @@ void render::BridgedDashboard::DrawHomePage(int pointerX, int pointerY) {
     };
     const auto number = [&](int column, int row, float value, std::uint32_t rgb) {
         const auto [x, y] = at(column, row);
-        render::DrawNumber(d_.drawContext, x, y, value, d_.mediumFont, rgb, QString(),
+        render::DrawNumber(d_.drawContext, x, y, value, d_.mediumFont(), rgb, QString(),
                            render::kAnchorRight);
     };
     const auto label = [&](int column, int row, const QString& text, std::uint32_t rgb) {
         const auto [x, y] = at(column, row);
-        render::DrawLabel(d_.drawContext, x, y, d_.mediumFont, rgb, text, render::kAnchorRight);
+        render::DrawLabel(d_.drawContext, x, y, d_.mediumFont(), rgb, text, render::kAnchorRight);
     };
 
     for (int rail = 0; rail < bridged::kRailCount; ++rail) {
@@ -113,8 +114,8 @@ void render::BridgedDashboard::DrawHomePage(int pointerX, int pointerY) {
     number(3, 2, d_.outputPower.load(), kGreenRgb);
     number(3, 3, d_.efficiency.load(), kGreenRgb);
     label(4, 0,
-          d_.fanMode == DeviceHID::kFanModeAutomatic ? QStringLiteral("智控模式")
-                                                     : QStringLiteral("自定义模式"),
+          d_.fanMode() == DeviceHID::kFanModeAutomatic ? QStringLiteral("智控模式")
+                                                       : QStringLiteral("自定义模式"),
           kGreenRgb);
     number(4, 1, static_cast<float>(d_.fanSpeed.load()), kGreenRgb);
     number(4, 2, d_.hvSideTemperature.load(), kGreenRgb);
@@ -132,9 +133,9 @@ void render::BridgedDashboard::DrawStatusPicture(const QImage* image) {
 }
 
 void render::BridgedDashboard::DrawConnected() {
-    DrawStatusPicture(d_.connectedImage);
+    DrawStatusPicture(d_.connectedImage());
 }
 
 void render::BridgedDashboard::DrawDisconnected() {
-    DrawStatusPicture(d_.disconnectedImage);
+    DrawStatusPicture(d_.disconnectedImage());
 }

@@ -11,7 +11,7 @@ namespace render {
 
 class BridgedDashboard final : public DeviceView {
   public:
-    explicit BridgedDashboard(DeviceHID& unit);
+    explicit BridgedDashboard(const DeviceHID& unit);
 
     void DrawGauges() override;
     void DrawConnected() override;
@@ -25,7 +25,7 @@ class BridgedDashboard final : public DeviceView {
     void DrawSettingsPage();  // BridgedSettingsPage.cpp
     void DrawStatusPicture(const QImage* image);
 
-    DeviceHID& d_;
+    const DeviceHID& d_;
     std::array<float, 3> displayAngle_{};  // smoothing state, in gaugeTarget order (UI thread)
 };
 

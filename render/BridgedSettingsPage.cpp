@@ -6,7 +6,6 @@
 
 #include "render/BridgedDashboard.h"
 #include "render/Primitives.h"
-#include "units/FanDutyRule.h"
 
 namespace {
 
@@ -39,29 +38,29 @@ void render::BridgedDashboard::DrawSettingsPage() {
         }
     };
     picture(d_.startToggleRect,
-            d_.startWithSystem == kStartWithSystemOff ? d_.toggleOffImage : d_.toggleOnImage);
-    picture(d_.updateButtonRect,
-            d_.updateButtonState == kHoverOff ? d_.updateButtonImage : d_.updateButtonHoverImage);
+            d_.startWithSystem() == kStartWithSystemOff ? d_.toggleOffImage() : d_.toggleOnImage());
+    picture(d_.updateButtonRect, d_.updateButtonState() == kHoverOff ? d_.updateButtonImage()
+                                                                     : d_.updateButtonHoverImage());
 
     const int dotDiameter =
         static_cast<int>(static_cast<double>(d_.trackThickness) * kModeDotRatio);
     render::FillDot(d_.drawContext, kAccentRgb, d_.autoDotX,
-                    d_.fanMode == DeviceHID::kFanModeAutomatic ? d_.autoDotY : d_.customDotY,
+                    d_.fanMode() == DeviceHID::kFanModeAutomatic ? d_.autoDotY : d_.customDotY,
                     dotDiameter);
 
     const int half = d_.trackThickness / 2;
     render::FillDot(d_.drawContext, kAccentRgb, d_.trackLeft, d_.trackY, d_.trackThickness);
-    render::FillRect(d_.drawContext, d_.trackLeft, d_.trackY - half, d_.knobX, d_.trackY + half,
+    render::FillRect(d_.drawContext, d_.trackLeft, d_.trackY - half, d_.knobX(), d_.trackY + half,
                      kAccentRgb);
-    render::DrawKnob(d_.drawContext, kAccentRgb, d_.knobX, d_.trackY, 2 * d_.trackThickness);
+    render::DrawKnob(d_.drawContext, kAccentRgb, d_.knobX(), d_.trackY, 2 * d_.trackThickness);
 
     const auto label = [this](SettingsText i, const QString& text, std::uint32_t rgb) {
         render::DrawLabel(d_.drawContext, d_.settingsAnchors[i].x, d_.settingsAnchors[i].y,
-                          d_.mediumFont, rgb, text, render::kAnchorLeft);
+                          d_.mediumFont(), rgb, text, render::kAnchorLeft);
     };
     const auto number = [this](SettingsText i, float value, const QString& unit) {
         render::DrawNumber(d_.drawContext, d_.settingsAnchors[i].x, d_.settingsAnchors[i].y, value,
-                           d_.mediumFont, kAccentRgb, unit, render::kAnchorLeft);
+                           d_.mediumFont(), kAccentRgb, unit, render::kAnchorLeft);
     };
     label(kModelText, d_.modelName.Get(), kAccentRgb);
     label(kCertificationText, QStringLiteral("钛金牌"), kAccentRgb);
@@ -74,14 +73,10 @@ void render::BridgedDashboard::DrawSettingsPage() {
     label(kFirmwareText, d_.firmwareVersionText.Get(), kWhiteRgb);
     label(kSoftwareVersionText, QStringLiteral("26.0430.0001"), kWhiteRgb);
 
-    // The duty always follows the knob, in automatic mode too, so a later switch to custom sends
-    // what the slider shows.
-    d_.fanDuty = FanDutyFromKnob(d_.knobX, d_.trackLeft, d_.trackLength);
-
     render::DrawNumber(d_.drawContext, d_.fanSpeedTextX, d_.fanTextY,
-                       static_cast<float>(d_.fanSpeed.load()), d_.mediumFont, kAccentRgb, QString(),
-                       render::kAnchorRight);
+                       static_cast<float>(d_.fanSpeed.load()), d_.mediumFont(), kAccentRgb,
+                       QString(), render::kAnchorRight);
     render::DrawNumber(d_.drawContext, d_.dutyTextX, d_.fanTextY,
-                       static_cast<float>(d_.fanDuty.load()), d_.mediumFont, kAccentRgb, QString(),
-                       render::kAnchorRight);
+                       static_cast<float>(d_.fanDuty.load()), d_.mediumFont(), kAccentRgb,
+                       QString(), render::kAnchorRight);
 }

@@ -50,7 +50,7 @@ constexpr std::array<int, Device::kRailCount> kStripRails{
 
 }  // namespace
 
-render::DirectDashboard::DirectDashboard(Device& device) : d_(device) {}
+render::DirectDashboard::DirectDashboard(const Device& device) : d_(device) {}
 
 float render::DirectDashboard::DisplayAngle(int gauge) const {
     return displayAngle_.at(static_cast<std::size_t>(gauge));
@@ -58,7 +58,7 @@ float render::DirectDashboard::DisplayAngle(int gauge) const {
 
 void render::DirectDashboard::DrawBackground(QPainter& painter, const Rect& client,
                                              const Rect& area) {
-    render::DrawBackgroundPart(painter, d_.backgroundImage, client, area);
+    render::DrawBackgroundPart(painter, d_.backgroundImage(), client, area);
 }
 
 void render::DirectDashboard::DrawGauges() {
@@ -70,7 +70,8 @@ void render::DirectDashboard::DrawGauges() {
         {displayAngle_[kFan], displayAngle_[kPower], displayAngle_[kTemperature]},
         {static_cast<float>(d_.fanSpeed.load()), static_cast<float>(d_.outputPowerEstimate.load()),
          d_.temperature.load()},
-        {d_.mainFont, d_.largeFont, d_.mediumFont}, d_.clientWidth, d_.clientHeight, d_.dpiScale);
+        {d_.mainFont(), d_.largeFont(), d_.mediumFont()}, d_.clientWidth, d_.clientHeight,
+        d_.dpiScale);
 }
 
 void render::DirectDashboard::DrawDashboard(int pointerX, int pointerY) {
@@ -83,20 +84,20 @@ void render::DirectDashboard::DrawDashboard(int pointerX, int pointerY) {
     DrawGauges();
 
     for (const Rect& r : d_.ringRect) {
-        render::DrawHoverImage(d_.drawContext, r, d_.ringHoverImage, pointerX, pointerY,
+        render::DrawHoverImage(d_.drawContext, r, d_.ringHoverImage(), pointerX, pointerY,
                                kHoverInset);
     }
     for (const Rect& r : d_.panelRect) {
-        render::DrawHoverImage(d_.drawContext, r, d_.panelHoverImage, pointerX, pointerY,
+        render::DrawHoverImage(d_.drawContext, r, d_.panelHoverImage(), pointerX, pointerY,
                                kHoverInset);
     }
-    render::DrawHoverImage(d_.drawContext, d_.stripRect, d_.stripHoverImage, pointerX, pointerY,
+    render::DrawHoverImage(d_.drawContext, d_.stripRect, d_.stripHoverImage(), pointerX, pointerY,
                            kHoverInset);
-    render::DrawHoverImage(d_.drawContext, d_.closeButton, d_.closeHoverImage, pointerX, pointerY,
+    render::DrawHoverImage(d_.drawContext, d_.closeButton, d_.closeHoverImage(), pointerX, pointerY,
                            kHoverInset);
-    render::DrawHoverImage(d_.drawContext, d_.minimizeButton, d_.minimizeHoverImage, pointerX,
+    render::DrawHoverImage(d_.drawContext, d_.minimizeButton, d_.minimizeHoverImage(), pointerX,
                            pointerY, kHoverInset);
-    render::DrawHoverImage(d_.drawContext, d_.maximizeButton, d_.maximizeHoverImage, pointerX,
+    render::DrawHoverImage(d_.drawContext, d_.maximizeButton, d_.maximizeHoverImage(), pointerX,
                            pointerY, kHoverInset);
 
     const std::array<float, 4> ringValues{d_.energy.load(), d_.inputVoltage.load(),
@@ -104,13 +105,13 @@ void render::DirectDashboard::DrawDashboard(int pointerX, int pointerY) {
     const int ringX = design::X(d_.ringReadoutX, d_.clientWidth);
     for (std::size_t i = 0; i < ringValues.size(); ++i) {
         render::DrawNumber(d_.drawContext, ringX, design::Y(d_.ringReadoutY[i], d_.clientHeight),
-                           ringValues[i], d_.mediumFont, kReadoutRgb, QString(),
+                           ringValues[i], d_.mediumFont(), kReadoutRgb, QString(),
                            render::kAnchorCentre);
     }
     const int stripY = design::Y(d_.stripReadoutY, d_.clientHeight);
     for (std::size_t i = 0; i < kStripRails.size(); ++i) {
         render::DrawNumber(d_.drawContext, design::X(d_.stripReadoutX[i], d_.clientWidth), stripY,
-                           d_.rails[kStripRails[i]].load(), d_.mediumFont, kReadoutRgb, QString(),
+                           d_.rails[kStripRails[i]].load(), d_.mediumFont(), kReadoutRgb, QString(),
                            render::kAnchorCentre);
     }
 }
@@ -119,10 +120,10 @@ namespace {
 
 void DrawStatus(const Device& d, const QString& text, std::uint32_t dotRgb) {
     render::DrawLabel(d.drawContext, design::X(kStatusShadowX, d.clientWidth),
-                      design::Y(kStatusShadowY, d.clientHeight), d.smallFont, kShadowRgb, text,
+                      design::Y(kStatusShadowY, d.clientHeight), d.smallFont(), kShadowRgb, text,
                       render::kAnchorLeft);
     render::DrawLabel(d.drawContext, design::X(kStatusTextX, d.clientWidth),
-                      design::Y(kStatusTextY, d.clientHeight), d.smallFont, kStatusTextRgb, text,
+                      design::Y(kStatusTextY, d.clientHeight), d.smallFont(), kStatusTextRgb, text,
                       render::kAnchorLeft);
     render::DrawGradientDot(d.drawContext, design::X(kStatusDotX, d.clientWidth),
                             design::Y(kStatusDotY, d.clientHeight), dotRgb,

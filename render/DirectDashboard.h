@@ -11,7 +11,7 @@ namespace render {
 
 class DirectDashboard final : public DeviceView {
   public:
-    explicit DirectDashboard(Device& device);
+    explicit DirectDashboard(const Device& device);
 
     void DrawGauges() override;
     void DrawConnected() override;

@@ -74,7 +74,8 @@ void DeviceHID::Layout() {
     // The knob keeps its place on the track when the width changes. A zero width (never sent by
     // the window) would lose the position for good, so it leaves the knob alone.
     if (w > 0.0f && layoutWidth_ > 0.0) {
-        knobX = static_cast<int>(static_cast<double>(static_cast<float>(knobX) * w) / layoutWidth_);
+        knobX_ =
+            static_cast<int>(static_cast<double>(static_cast<float>(knobX_) * w) / layoutWidth_);
         layoutWidth_ = w;
     }
     trackY = design::Y(kTrackY, h);
@@ -108,4 +109,6 @@ void DeviceHID::Layout() {
         settingsAnchors[i] =
             Point{design::X(kSettingsAnchors[i].x, w), design::YFine(kSettingsAnchors[i].y, h)};
     }
+
+    FollowKnob();  // the knob moved with the width; the track may have changed
 }

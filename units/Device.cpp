@@ -51,7 +51,7 @@ float Device::DisplayAngle(int gauge) const {
 }
 
 void Device::Poll() {
-    const DirectReadings r = PollDirectUnit(hid, decoder, clearRequest.exchange(false));
+    const DirectReadings r = PollDirectUnit(hid, decoder, clearRequest_.exchange(false));
     for (int rail = 0; rail < kRailCount; ++rail) {
         rails[rail] = r.rails[rail];
     }
@@ -111,7 +111,7 @@ bool Device::SetBackgroundImage(const QImage* image) {
     if (image == nullptr) {
         return false;
     }
-    backgroundImage = image;
+    pictures_.background = image;
     return true;
 }
 

@@ -2,8 +2,9 @@
 // latest readings, the dashboard's pixel layout for the current window size, and how to poll and
 // draw. Device itself is the direct unit; DeviceHID derives from it for the bridged unit.
 //
-// Readings are written by the poll worker and read by the paint on the UI thread, so each is an
-// atomic 32-bit value; everything else belongs to the UI thread.
+// Who writes what is said at each group of fields: the poll worker writes the readings (atomics,
+// read by the paint on the UI thread); the UI thread writes everything else. Other layers change
+// the UI state only through the intent operations.
 #pragma once
 
 #include <array>
@@ -14,6 +15,7 @@
 #include "geometry/Rect.h"
 #include "link/CCUsbHid.h"
 #include "units/CCDataProcessing.h"
+#include "units/DeviceAssets.h"
 #include "units/DeviceView.h"
 #include "units/DirectUnitPoll.h"
 
@@ -56,19 +58,31 @@ class Device {
     // The smoothed angle of a centre gauge, in gaugeTarget order (0 without a view).
     float DisplayAngle(int gauge) const;
 
-    // Pictures and fonts, lent by the window.
-    const QImage* backgroundImage = nullptr;
-    const QImage* panelHoverImage = nullptr;
-    const QImage* closeHoverImage = nullptr;
-    const QImage* maximizeHoverImage = nullptr;
-    const QImage* minimizeHoverImage = nullptr;
-    const QImage* ringHoverImage = nullptr;
-    const QImage* stripHoverImage = nullptr;
-    const QFont* mainFont = nullptr;
-    const QFont* smallFont = nullptr;
-    const QFont* largeFont = nullptr;
-    const QFont* mediumFont = nullptr;
+    // Intents (UI thread).
+    void TakePictures(const DevicePictures& pictures) { pictures_ = pictures; }
+    void TakeFonts(const DeviceFonts& fonts) { fonts_ = fonts; }
+    // Any page but the settings page shows the home page.
+    virtual void ShowPage(int page) { currentPage_ = page; }
+    // The next poll asks the unit to zero its energy counter, so the UI thread never talks to the
+    // unit itself.
+    void ClearEnergy() { clearRequest_ = true; }
 
+    // Pictures and fonts, lent by the window.
+    const DevicePictures& pictures() const { return pictures_; }
+    const QImage* backgroundImage() const { return pictures_.background; }
+    const QImage* panelHoverImage() const { return pictures_.panelHover; }
+    const QImage* closeHoverImage() const { return pictures_.closeHover; }
+    const QImage* maximizeHoverImage() const { return pictures_.maximizeHover; }
+    const QImage* minimizeHoverImage() const { return pictures_.minimizeHover; }
+    const QImage* ringHoverImage() const { return pictures_.ringHover; }
+    const QImage* stripHoverImage() const { return pictures_.stripHover; }
+    const QFont* mainFont() const { return fonts_.main; }
+    const QFont* smallFont() const { return fonts_.small; }
+    const QFont* largeFont() const { return fonts_.large; }
+    const QFont* mediumFont() const { return fonts_.medium; }
+    int currentPage() const { return currentPage_; }
+
+    // --- UI thread: set up, layout and drawing state ---
     // Design-space anchors of the readouts.
     int stripReadoutY = 608;
     std::array<int, 5> stripReadoutX{317, 466, 610, 762, 904};
@@ -79,7 +93,7 @@ class Device {
     CCUsbHid hid;
     double dpiScale = 1.25;
 
-    // Readings (poll worker writes, paint reads).
+    // --- Poll worker writes, paint reads: the readings ---
     std::atomic<int> fanSpeed{2000};
     std::atomic<int> temperature{65};
     std::atomic<float> energy{0.0f};
@@ -88,12 +102,14 @@ class Device {
     std::atomic<float> inputPower{0.0f};
     std::array<std::atomic<float>, kRailCount> rails{};
 
+    std::array<std::atomic<float>, kGaugeCount> gaugeTarget{kGaugeSweep, kGaugeSweep, kGaugeSweep};
+    std::atomic<int> outputPowerEstimate{1050};
+    CCDataProcessing decoder;
+
+    // --- UI thread: the client size and the hit regions, written by Setup and Layout ---
     float clientWidth = 0.0f;
     float clientHeight = 0.0f;
-    std::array<std::atomic<float>, kGaugeCount> gaugeTarget{kGaugeSweep, kGaugeSweep, kGaugeSweep};
-
     int hasPages = 0;
-    int currentPage = 0;
     Rect minimizeButton;
     Rect maximizeButton;
     Rect closeButton;
@@ -102,12 +118,17 @@ class Device {
     Rect stripRect;
     std::array<Rect, 2> pageButton{};
 
-    CCDataProcessing decoder;
-    std::atomic<int> outputPowerEstimate{1050};
-    // Set by the UI (the clear button); the next poll asks the unit to zero its energy counter,
-    // so the UI thread never talks to the unit itself.
-    std::atomic<bool> clearRequest{false};
+    // Whether an energy clear waits for the next poll (UI sets, poll takes).
+    bool ClearRequested() const { return clearRequest_.load(); }
 
   protected:
     std::unique_ptr<DeviceView> view_;
+
+  private:
+    // UI thread.
+    DevicePictures pictures_;
+    DeviceFonts fonts_;
+    int currentPage_ = 0;
+    // UI thread sets, poll worker takes.
+    std::atomic<bool> clearRequest_{false};
 };

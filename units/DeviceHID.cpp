@@ -1,9 +1,11 @@
 #include "units/DeviceHID.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "geometry/DesignSpace.h"
+#include "units/FanDutyRule.h"
 
 namespace {
 
@@ -55,8 +57,40 @@ QString DeviceHID::FirmwareVersionTextFrom(const ReadBuffer& reply) {
     return QString::fromStdString(BridgedUnitPoll::FirmwareVersionTextFrom(reply));
 }
 
+void DeviceHID::ChooseFanMode(FanMode mode) {
+    fanMode_ = mode;
+    fanRequest = mode == kFanModeAutomatic ? kFanSendAutomatic : kFanSendCustomDuty;
+}
+
+void DeviceHID::DragKnob(int x) {
+    knobX_ = std::clamp(x, trackRect.left, trackRect.right);
+    FollowKnob();
+}
+
+int DeviceHID::ToggleStartWithSystem() {
+    startWithSystem_ =
+        startWithSystem_ == kStartWithSystemOff ? kStartWithSystemOn : kStartWithSystemOff;
+    return startWithSystem_;
+}
+
+void DeviceHID::ShowPage(int page) {
+    Device::ShowPage(page);
+    if (page == kSettingsPage) {
+        dutyFollowsKnob_ = true;
+        FollowKnob();
+    }
+}
+
+void DeviceHID::FollowKnob() {
+    // The duty follows the knob in automatic mode too, so a later switch to custom sends what the
+    // slider shows.
+    if (dutyFollowsKnob_) {
+        fanDuty = FanDutyFromKnob(knobX_, trackLeft, trackLength);
+    }
+}
+
 void DeviceHID::ResendFanChoice() {
-    fanRequest = fanMode == kFanModeAutomatic ? kFanSendAutomatic : kFanSendCustomDuty;
+    fanRequest = fanMode_ == kFanModeAutomatic ? kFanSendAutomatic : kFanSendCustomDuty;
 }
 
 void DeviceHID::Poll() {

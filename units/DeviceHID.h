@@ -41,8 +41,31 @@ class DeviceHID : public Device {
     void Poll() override;
     void ResetReadings() override;
 
-    // Intent: the unit gets the user's fan choice again with the next poll.
+    // Intents (UI thread). The fan choices reach the unit with the next poll.
+    void ChooseFanMode(FanMode mode);
+    // The knob goes where the pointer is, kept on the track; the custom duty follows it.
+    void DragKnob(int x);
+    // Letting go of the knob sends the custom duty it stands for.
+    void ReleaseKnob() { fanRequest = kFanSendCustomDuty; }
+    // The unit gets the user's fan choice again.
     void ResendFanChoice();
+    void SetStartWithSystem(int state) { startWithSystem_ = state; }
+    int ToggleStartWithSystem();  // the new state
+    void HoverUpdateButton(bool over) { updateButtonState_ = over ? kHoverOn : kHoverOff; }
+    // Showing the settings page makes the custom duty follow the knob from then on.
+    void ShowPage(int page) override;
+
+    int fanMode() const { return fanMode_; }
+    int startWithSystem() const { return startWithSystem_; }
+    int knobX() const { return knobX_; }
+    int updateButtonState() const { return updateButtonState_; }
+    const QImage* connectedImage() const { return pictures().connected; }
+    const QImage* disconnectedImage() const { return pictures().disconnected; }
+    const QImage* panelFrameImage() const { return pictures().panelFrame; }
+    const QImage* updateButtonImage() const { return pictures().updateButton; }
+    const QImage* updateButtonHoverImage() const { return pictures().updateButtonHover; }
+    const QImage* toggleOffImage() const { return pictures().toggleOff; }
+    const QImage* toggleOnImage() const { return pictures().toggleOn; }
 
     // The model name for a rated output power (exact comparison; unknown ratings read "ZR4PA").
     static QString ModelNameFor(float ratedOutputPower);
@@ -51,7 +74,7 @@ class DeviceHID : public Device {
     // Firmware version text from an MFR_REVISION reply, e.g. "QX-1.02-1.003".
     static QString FirmwareVersionTextFrom(const ReadBuffer& reply);
 
-    // Readings (poll worker writes, paint reads).
+    // --- Poll worker writes, paint reads: the readings ---
     std::atomic<float> acInputVoltage{0.0f};
     std::atomic<float> acInputCurrent{0.0f};
     std::atomic<float> acInputPower{0.0f};
@@ -71,13 +94,11 @@ class DeviceHID : public Device {
     std::atomic<float> lvSideTemperature{0.0f};
     std::atomic<int> outputPowerShown{kInitialOutputPowerShown};
 
-    // Fan control: the UI writes the request, the next poll carries it out.
+    // --- UI thread writes (through the intents), poll worker takes: the fan mailbox ---
     std::atomic<int> fanDuty{20};                    // custom duty, percent, 20..100
     std::atomic<int> fanRequest{kFanSendAutomatic};  // what the next poll sends
-    int fanMode = kFanModeAutomatic;                 // the user's choice (UI thread)
-    int startWithSystem = 2;                         // 2 on, 1 off
 
-    // Home page and status indicator (UI thread; client pixels unless noted).
+    // --- UI thread: layout of the home page and status indicator (client pixels unless noted) ---
     static constexpr int kHomeColumns = 5;
     static constexpr int kHomeRows = 4;
     struct AnchorColumn {
@@ -85,9 +106,6 @@ class DeviceHID : public Device {
         std::array<int, kHomeRows> y;
     };
     Rect statusIconRect;
-    const QImage* connectedImage = nullptr;
-    const QImage* disconnectedImage = nullptr;
-    const QImage* panelFrameImage = nullptr;
     Rect middlePanelRect;
     Rect rightPanelRect;
     // Design space, never changed: the readouts are scaled at draw time.
@@ -97,17 +115,13 @@ class DeviceHID : public Device {
                                                         {849, {572, 602, 632, 662}},
                                                         {1116, {572, 600, 630, 661}}}};
 
-    // Settings page (UI thread; client pixels once laid out).
+    // --- UI thread: layout of the settings page (client pixels once laid out) ---
     static constexpr int kSettingsTexts = 10;
     struct Point {
         int x = 0;
         int y = 0;
         bool operator==(const Point&) const = default;
     };
-    const QImage* updateButtonImage = nullptr;
-    const QImage* updateButtonHoverImage = nullptr;
-    const QImage* toggleOffImage = nullptr;
-    const QImage* toggleOnImage = nullptr;
     double trackLength = 855.0;
     Rect trackRect;     // the knob's travel: left edge smallest knob x, right edge largest
     Rect trackHitRect;  // where a press may grab the slider
@@ -117,18 +131,25 @@ class DeviceHID : public Device {
     int dutyTextX = 465;
     int fanTextY = 222;
     int trackThickness = 30;
-    int knobX = 400;  // rescaled by every Layout with the width change
     Rect autoChoiceRect;
     Rect customChoiceRect;
     int autoDotX = 187;
     int autoDotY = 188;
     int customDotY = 186;
-    int updateButtonState = 1;  // 2 pointer over the update button, 1 not
     Rect startToggleRect;
     Rect updateButtonRect;
     std::array<Point, kSettingsTexts> settingsAnchors{};  // left ends of the identity texts
 
   private:
+    void FollowKnob();
+
+    // Poll worker only.
     BridgedUnitPoll poll_{hid};
-    double layoutWidth_;  // the width the knob position was last scaled for
+    // UI thread.
+    int fanMode_ = kFanModeAutomatic;  // the user's choice
+    int startWithSystem_ = kStartWithSystemOn;
+    int knobX_ = 400;                    // rescaled by every Layout with the width change
+    int updateButtonState_ = kHoverOff;  // pointer over the update button or not
+    bool dutyFollowsKnob_ = false;       // since the settings page was first shown
+    double layoutWidth_;                 // the width the knob position was last scaled for
 };

@@ -54,7 +54,7 @@ TEST_F(DeviceChangeTest, BridgedArrivalResendsTheFanChoice) {
     for (int mode : {1, 2}) {
         SCOPED_TRACE(mode);
         connected = 0;
-        bridgedUnit.fanMode = mode;
+        bridgedUnit.ChooseFanMode(static_cast<FanMode>(mode));
         bridgedUnit.fanRequest = 0;
         const std::string path = PlugBridged();
         EXPECT_TRUE(selection.OnArrival());

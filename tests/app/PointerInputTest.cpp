@@ -48,7 +48,7 @@ struct PointerInputTest : ::testing::Test {
         window->SetAutostartEntry(&autostart);
         window->OnInitDialog();
         EXPECT_EQ(window->currentDevice(), &window->bridgedUnit());
-        window->bridgedUnit().currentPage = page;
+        window->bridgedUnit().ShowPage(page);
         return window;
     }
 
@@ -75,41 +75,41 @@ TEST_F(PointerInputTest, FanChoicesAndSwitchDoNothingOnTheHomePage) {
     auto window = BridgedWindow(0);
     DeviceHID& unit = window->bridgedUnit();
     unit.fanRequest = 0;
-    const int startState = unit.startWithSystem;
+    const int startState = unit.startWithSystem();
     // The home page's layout has the same regions; they are live only on the settings page.
     for (const Rect& r : {unit.customChoiceRect, unit.autoChoiceRect, unit.startToggleRect}) {
         ASSERT_FALSE(r.IsEmpty());
         Press(*window, Centre(r));
         Release(*window, Centre(r));
     }
-    EXPECT_EQ(unit.fanMode, DeviceHID::kFanModeAutomatic);
+    EXPECT_EQ(unit.fanMode(), DeviceHID::kFanModeAutomatic);
     EXPECT_EQ(unit.fanRequest.load(), 0);
-    EXPECT_EQ(unit.startWithSystem, startState);
+    EXPECT_EQ(unit.startWithSystem(), startState);
 }
 
 TEST_F(PointerInputTest, KnobDragsOnlyInCustomModeAndStaysOnTheTrack) {
     auto window = BridgedWindow(1);
     DeviceHID& unit = window->bridgedUnit();
-    const QPoint knob(unit.knobX, unit.trackY);
+    const QPoint knob(unit.knobX(), unit.trackY);
 
     Press(*window, knob);  // automatic mode: no drag
     EXPECT_EQ(window->sliderDrag(), 2);
     Release(*window, knob);
 
     Press(*window, Centre(unit.customChoiceRect));
-    EXPECT_EQ(unit.fanMode, DeviceHID::kFanModeCustom);
+    EXPECT_EQ(unit.fanMode(), DeviceHID::kFanModeCustom);
     EXPECT_EQ(unit.fanRequest.load(), DeviceHID::kFanSendCustomDuty);
     Release(*window, Centre(unit.customChoiceRect));
 
     Press(*window, knob);
     ASSERT_EQ(window->sliderDrag(), 1);
     Move(*window, {window->width() + 50, unit.trackY}, Qt::LeftButton);
-    EXPECT_EQ(unit.knobX, unit.trackRect.right);
+    EXPECT_EQ(unit.knobX(), unit.trackRect.right);
     Move(*window, {-50, unit.trackY}, Qt::LeftButton);
-    EXPECT_EQ(unit.knobX, unit.trackRect.left);
+    EXPECT_EQ(unit.knobX(), unit.trackRect.left);
     const int middle = (unit.trackRect.left + unit.trackRect.right) / 2;
     Move(*window, {middle, 5}, Qt::LeftButton);
-    EXPECT_EQ(unit.knobX, middle) << "while dragging, only x matters";
+    EXPECT_EQ(unit.knobX(), middle) << "while dragging, only x matters";
 
     unit.fanRequest = 0;
     Release(*window, {middle, 5});
@@ -121,19 +121,19 @@ TEST_F(PointerInputTest, KnobDragsOnlyInCustomModeAndStaysOnTheTrack) {
     Press(*window, Centre(unit.customChoiceRect));
     EXPECT_EQ(unit.fanRequest.load(), DeviceHID::kFanSendCustomDuty);
     Press(*window, Centre(unit.autoChoiceRect));
-    EXPECT_EQ(unit.fanMode, DeviceHID::kFanModeAutomatic);
+    EXPECT_EQ(unit.fanMode(), DeviceHID::kFanModeAutomatic);
     EXPECT_EQ(unit.fanRequest.load(), DeviceHID::kFanSendAutomatic);
 }
 
 TEST_F(PointerInputTest, StartSwitchWritesAndRemovesTheAutostartEntry) {
     auto window = BridgedWindow(1);
     DeviceHID& unit = window->bridgedUnit();
-    ASSERT_EQ(unit.startWithSystem, kStartWithSystemOff) << "no entry at start: off";
+    ASSERT_EQ(unit.startWithSystem(), kStartWithSystemOff) << "no entry at start: off";
     Press(*window, Centre(unit.startToggleRect));
-    EXPECT_EQ(unit.startWithSystem, kStartWithSystemOn);
+    EXPECT_EQ(unit.startWithSystem(), kStartWithSystemOn);
     EXPECT_TRUE(autostart.Exists());
     Press(*window, Centre(unit.startToggleRect));
-    EXPECT_EQ(unit.startWithSystem, kStartWithSystemOff);
+    EXPECT_EQ(unit.startWithSystem(), kStartWithSystemOff);
     EXPECT_FALSE(autostart.Exists());
 }
 
@@ -142,9 +142,9 @@ TEST_F(PointerInputTest, PageButtonsSwitchPages) {
     DeviceHID& unit = window->bridgedUnit();
     ASSERT_EQ(unit.hasPages, 1);
     Press(*window, Centre(unit.pageButton[1]));
-    EXPECT_EQ(unit.currentPage, 1);
+    EXPECT_EQ(unit.currentPage(), 1);
     Press(*window, Centre(unit.pageButton[0]));
-    EXPECT_EQ(unit.currentPage, 0);
+    EXPECT_EQ(unit.currentPage(), 0);
 }
 
 TEST_F(PointerInputTest, DirectUnitsClearButtonAndWebLink) {
@@ -160,10 +160,10 @@ TEST_F(PointerInputTest, DirectUnitsClearButtonAndWebLink) {
     const float h = static_cast<float>(window.height());
     const QPoint clear(static_cast<int>(1042 * w / 1240), static_cast<int>(130 * h / 716));
     Press(window, clear);
-    EXPECT_TRUE(window.directUnit().clearRequest);
+    EXPECT_TRUE(window.directUnit().ClearRequested());
     pacer.WaitForHeld(1);
     pacer.Step();  // the next poll sends the clear
-    EXPECT_FALSE(window.directUnit().clearRequest);
+    EXPECT_FALSE(window.directUnit().ClearRequested());
     EXPECT_LT(unit->Current().energy, 0.01);
 
     const QPoint site(static_cast<int>(1000 * w / 1240), static_cast<int>(700 * h / 716));

@@ -116,28 +116,30 @@ TEST_F(BridgedDashboard, FirstFramesShowTheConstructionValues) {
 
 TEST_F(BridgedDashboard, AnyPageButTheSettingsPageIsTheHomePage) {
     const QImage frame = Solid(0xFFFF00FF);
-    d.panelFrameImage = &frame;
+    DevicePictures pictures = d.pictures();
+    pictures.panelFrame = &frame;
+    d.TakePictures(pictures);
     const Rect m = d.middlePanelRect;
     SettleTo(100.0f, 100.0f, 100.0f);
-    d.currentPage = 0;
+    d.ShowPage(0);
     Frame(d, buffer, m.left + 10, m.top + 10);
     const QImage home = buffer.copy();
     EXPECT_EQ(home.pixel(m.left + 1, m.top + 1), 0xFFFF00FF);  // hover frame under the pointer
     EXPECT_NE(home.pixel(d.rightPanelRect.left + 1, d.rightPanelRect.top + 1), 0xFFFF00FF);
 
-    d.currentPage = 2;
+    d.ShowPage(2);
     Frame(d, buffer, m.left + 10, m.top + 10);
     EXPECT_EQ(buffer, home);
-    d.currentPage = 1;
+    d.ShowPage(1);
     Frame(d, buffer, m.left + 10, m.top + 10);
     EXPECT_NE(buffer, home);
 }
 
 TEST_F(BridgedDashboard, LayoutHalvesAtHalfSizeAndKeepsTheKnobOnTheTrack) {
-    d.knobX = 400;
+    d.DragKnob(400);
     d.SetClientSize(620.0f, 358.0f);
     d.Layout();
-    EXPECT_EQ(d.knobX, 200);
+    EXPECT_EQ(d.knobX(), 200);
     EXPECT_EQ(d.trackRect, (Rect{100, 132, 527, 150}));
     EXPECT_EQ(d.trackY, 143);
     EXPECT_EQ(d.trackThickness, 7);
@@ -148,22 +150,22 @@ TEST_F(BridgedDashboard, LayoutHalvesAtHalfSizeAndKeepsTheKnobOnTheTrack) {
 
     d.SetClientSize(1920.0f, 1080.0f);
     d.Layout();
-    EXPECT_EQ(d.knobX, 619);  // 200 x 1920 / 620
+    EXPECT_EQ(d.knobX(), 619);  // 200 x 1920 / 620
     d.SetClientSize(1240.0f, 716.0f);
     d.Layout();
-    EXPECT_EQ(d.knobX, 399);  // the truncations add up
+    EXPECT_EQ(d.knobX(), 399);  // the truncations add up
 }
 
 // --- Settings page ---
 
 TEST_F(BridgedDashboard, ModeDotFillsTheChosenMark) {
-    d.currentPage = 1;
+    d.ShowPage(1);
     const struct {
         int mode;
         bool automatic;
     } cases[] = {{DeviceHID::kFanModeAutomatic, true}, {DeviceHID::kFanModeCustom, false}};
     for (const auto& c : cases) {
-        d.fanMode = c.mode;
+        d.ChooseFanMode(static_cast<FanMode>(c.mode));
         Frame(d, buffer);
         EXPECT_EQ(Accent(buffer.pixel(187, 187)), c.automatic) << c.mode;
         EXPECT_EQ(Accent(buffer.pixel(187, 223)), !c.automatic) << c.mode;
@@ -179,8 +181,8 @@ TEST_F(BridgedDashboard, TrackAndKnobFollowTheThickness) {
     for (const auto& c : cases) {
         Attach(d, buffer, c.width, kH);
         ASSERT_EQ(d.trackThickness, c.thickness);
-        d.currentPage = 1;
-        d.knobX = d.trackRect.right;
+        d.ShowPage(1);
+        d.DragKnob(d.trackRect.right);
         Frame(d, buffer);
         const int x = d.trackLeft + 3 * c.thickness;
         double coverage = 0.0;
@@ -188,23 +190,23 @@ TEST_F(BridgedDashboard, TrackAndKnobFollowTheThickness) {
             coverage += qGreen(buffer.pixel(x, y)) / 204.0;
         }
         EXPECT_NEAR(coverage, c.filledHeight, 0.3) << c.width;
-        int knobRight = d.knobX;
+        int knobRight = d.knobX();
         while (buffer.pixel(knobRight + 1, d.trackY) != kBlack) {
             ++knobRight;
         }
-        EXPECT_NEAR(knobRight - d.knobX, c.thickness, 1) << c.width;  // diameter 2 x thickness
+        EXPECT_NEAR(knobRight - d.knobX(), c.thickness, 1) << c.width;  // diameter 2 x thickness
     }
 }
 
 TEST_F(BridgedDashboard, DutyFollowsTheKnobAndIsPrintedAtBothEnds) {
     const fonts::FontSet& f = Fonts(kH);
-    d.currentPage = 1;
+    d.ShowPage(1);
     const struct {
         int knob;
         int duty;
     } cases[] = {{d.trackRect.left, 20}, {d.trackRect.right, 100}};
     for (const auto& c : cases) {
-        d.knobX = c.knob;
+        d.DragKnob(c.knob);
         Frame(d, buffer);
         EXPECT_EQ(d.fanDuty.load(), c.duty);
         EXPECT_LT(NumberMismatch(buffer, d.dutyTextX, d.fanTextY, static_cast<float>(c.duty),

@@ -31,10 +31,7 @@ void Attach(Unit& d, QImage& buffer, int w, int h) {
     buffer = QImage(w, h, QImage::Format_RGB32);
     buffer.fill(kBlack);
     fonts::FontSet& f = Fonts(static_cast<float>(h));
-    d.mainFont = &f.main;
-    d.smallFont = &f.small;
-    d.largeFont = &f.large;
-    d.mediumFont = &f.medium;
+    d.TakeFonts({&f.main, &f.small, &f.large, &f.medium});
     d.Setup(&buffer, 1.0, static_cast<float>(w), static_cast<float>(h));
 }
 

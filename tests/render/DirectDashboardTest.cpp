@@ -110,8 +110,10 @@ TEST_F(DirectDashboard, FirstFramesShowTheConstructionValues) {
 TEST_F(DirectDashboard, HoverPictureLightsOnlyWellInsideItsRectangle) {
     const QImage ring = Solid(0xFFFF00FF);
     const QImage close = Solid(0xFF00FF00);
-    d.ringHoverImage = &ring;
-    d.closeHoverImage = &close;
+    DevicePictures pictures = d.pictures();
+    pictures.ringHover = &ring;
+    pictures.closeHover = &close;
+    d.TakePictures(pictures);
     const Rect r = d.ringRect[1];
     const Rect c = d.closeButton;
     const struct {

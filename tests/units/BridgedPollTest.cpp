@@ -75,7 +75,7 @@ TEST_F(BridgedPoll, ConstructionValues) {
     EXPECT_EQ(device_.ratedOutputPower, 0.0f);
     EXPECT_EQ(device_.fanDuty, 20);
     EXPECT_EQ(device_.fanRequest, DeviceHID::kFanSendAutomatic);
-    EXPECT_EQ(device_.fanMode, DeviceHID::kFanModeAutomatic);
+    EXPECT_EQ(device_.fanMode(), DeviceHID::kFanModeAutomatic);
 }
 
 TEST_F(BridgedPoll, GoodPollReadsEveryStepInOrderAndFillsTheRecord) {
@@ -337,7 +337,7 @@ TEST_F(BridgedPoll, FanCommandStepCarriesOutTheRequest) {
 
 TEST_F(BridgedPoll, ResetReadingsClearsReadingsButKeepsRatingsAndFanChoice) {
     device_.Poll();
-    device_.fanMode = DeviceHID::kFanModeCustom;
+    device_.ChooseFanMode(static_cast<FanMode>(DeviceHID::kFanModeCustom));
     device_.fanDuty = 70;
 
     device_.ResetReadings();
@@ -360,7 +360,7 @@ TEST_F(BridgedPoll, ResetReadingsClearsReadingsButKeepsRatingsAndFanChoice) {
     EXPECT_EQ(device_.serialText.Get(), "......");
     EXPECT_EQ(device_.ratedOutputPower, 1200.0f);
     EXPECT_EQ(device_.ratedInputCurrent, 10.0f);
-    EXPECT_EQ(device_.fanMode, DeviceHID::kFanModeCustom);
+    EXPECT_EQ(device_.fanMode(), DeviceHID::kFanModeCustom);
     EXPECT_EQ(device_.fanDuty, 70);
 }
 

@@ -171,10 +171,10 @@ TEST_F(DirectUnitTest, ClearZeroesTheUnitsEnergyCounter) {
 TEST_F(DirectUnitTest, ClearRequestIsCarriedOutByTheNextPollOnly) {
     device.Poll();
     ASSERT_GT(device.energy, 0.0f);
-    device.clearRequest = true;
+    device.ClearEnergy();
     device.Poll();
     EXPECT_LT(device.energy, 0.001f);
-    EXPECT_FALSE(device.clearRequest);
+    EXPECT_FALSE(device.ClearRequested());
     const double afterClear = unit->Current().energy;
     device.Poll();
     EXPECT_GT(unit->Current().energy, afterClear) << "counting again: the clear was sent once";

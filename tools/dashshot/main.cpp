@@ -46,14 +46,11 @@ bool Render(const Shot& shot, int width, int height, const QString& dir, QPoint 
                        dpiScale * kBaseDpi);
 
     Device& d = *shot.device;
-    d.mainFont = &fontSet.main;
-    d.smallFont = &fontSet.small;
-    d.largeFont = &fontSet.large;
-    d.mediumFont = &fontSet.medium;
-    d.currentPage = shot.page;
+    d.TakeFonts({&fontSet.main, &fontSet.small, &fontSet.large, &fontSet.medium});
+    d.ShowPage(shot.page);
     d.Setup(&composition, dpiScale, static_cast<float>(width), static_cast<float>(height));
     if (auto* bridged = dynamic_cast<DeviceHID*>(&d)) {
-        bridged->knobX = design::X(kKnobDesignX, static_cast<float>(width));
+        bridged->DragKnob(design::X(kKnobDesignX, static_cast<float>(width)));
     }
     render::FillSurfaceWithImage(&background, shot.background);
 
@@ -134,12 +131,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     direct.Poll();
-    bridged.fanMode = DeviceHID::kFanModeCustom;  // show the slider and the custom-mode dot
+    bridged.ChooseFanMode(kFanModeCustom);  // show the slider and the custom-mode dot
     bridged.Poll();
 
     bool ok = true;
     for (const QSize& s : sizes) {
-        ok &= Render({&direct, direct.backgroundImage, 0, "direct"}, s.width(), s.height(), dir,
+        ok &= Render({&direct, direct.backgroundImage(), 0, "direct"}, s.width(), s.height(), dir,
                      pointer);
         ok &= Render({&bridged, &bridgedPictures.background, 0, "bridged-home"}, s.width(),
                      s.height(), dir, pointer);
