@@ -26,16 +26,7 @@
 namespace {
 
 constexpr std::chrono::milliseconds kShutdownSettle{5};
-
-// Design-space places of the direct unit's own controls in its background picture.
-constexpr Rect kDirectClearButton{1012, 118, 1072, 142};
-// Right of the bottom drag strip, which would otherwise take the press.
-constexpr Rect kDirectWebLink{936, 688, 1100, 712};  // the maker's address
 const char* const kMakerSite = "https://www.vantorix.com/";
-
-constexpr int kKnobGrab = 16;  // client pixels to each side of the knob
-constexpr int kDragging = kSliderDragging;
-constexpr int kIdle = kSliderIdle;
 
 }  // namespace
 
@@ -108,21 +99,21 @@ bool CMFCVANTORIXDlg::OnInitDialog() {
 
     ReadClientSize();
     currentDevice_ = &bridgedUnit_;
-    CreateBuffers();
+    frame_.CreateBuffers();
     const auto sink = [this](const QString& m) { Warn(m); };
     fonts::RegisterEmbeddedFont(sink);
-    fonts::CreateFonts(fonts_, fonts::kStartSizes, dpiScale_ * kBaseDpi);
-    fonts::CheckFace(fonts_.main, sink);
-    EquipFonts(*currentDevice_.load());
+    frame_.CreateStartFonts();
+    fonts::CheckFace(frame_.fonts().main, sink);
+    frame_.EquipFonts(*currentDevice_.load());
 
     const ProbeResult probe = selection_.StartupProbe();
     SetUpCurrentDevice();
     Device& device = *currentDevice_.load();
 
     pollWorker_.Start();  // the first poll runs while the window is still coming up
-    device.Setup(&composition_, dpiScale_, clientWidth_, clientHeight_);
+    frame_.SetUp(device);
     initialised_ = 1;
-    RenderBackground();
+    frame_.RenderBackground(device);
     redrawTimer_.start();
     bridgedUnit_.SetStartWithSystem(autostart_->Exists() ? kStartWithSystemOn
                                                          : kStartWithSystemOff);
@@ -143,9 +134,9 @@ bool CMFCVANTORIXDlg::OnDeviceArrival() {
     }
     update();
     Device& device = *currentDevice_.load();
-    device.Setup(&composition_, dpiScale_, clientWidth_, clientHeight_);
-    RenderBackground();
-    EquipFonts(device);
+    frame_.SetUp(device);
+    frame_.RenderBackground(device);
+    frame_.EquipFonts(device);
     NoteLinkAccess(connected_.load() == 0 && selection_.AccessDenied());
     return true;
 }
@@ -162,8 +153,8 @@ void CMFCVANTORIXDlg::OnUnitNodeRemoved(const QString& node) {
 
 void CMFCVANTORIXDlg::SetUpCurrentDevice() {
     Device& device = *currentDevice_.load();
-    device.Setup(&composition_, dpiScale_, clientWidth_, clientHeight_);
-    EquipFonts(device);
+    frame_.SetUp(device);
+    frame_.EquipFonts(device);
 }
 
 void CMFCVANTORIXDlg::OnUpgradeCommand() {
@@ -179,53 +170,26 @@ void CMFCVANTORIXDlg::ShowAbout() {
 }
 
 void CMFCVANTORIXDlg::paintEvent(QPaintEvent* event) {
-    if (isMinimized() || composition_.isNull()) {
+    if (isMinimized() || frame_.composition().isNull()) {
         return;
     }
-    const QRect clip = event->rect();
-    {
-        QPainter compose(&composition_);
-        compose.setCompositionMode(QPainter::CompositionMode_Source);
-        compose.drawImage(clip.topLeft(), background_, clip);
-    }
-    {
-        // One painter for the whole frame; each drawing routine saves and restores its settings.
-        FramePainter frame(&composition_);
-        Device& device = *currentDevice_.load();
-        device.DrawDashboard(lastPointerX_, lastPointerY_);
-        if (connected_.load() == 1) {
-            device.DrawConnected();
-        } else {
-            device.DrawDisconnected();
-        }
-    }
     QPainter window(this);
-    window.setCompositionMode(QPainter::CompositionMode_Source);
-    window.drawImage(clip.topLeft(), composition_, clip);
+    frame_.Paint(window, event->rect(), *currentDevice_.load(), connected_.load() == 1,
+                 lastPointerX_, lastPointerY_);
 }
 
 void CMFCVANTORIXDlg::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     if (initialised_ == 0) {
         ReadClientSize();
-        dpiScale_ = ScreenDpiScale();
+        frame_.SetDpiScale(ScreenDpiScale());
         return;
     }
     if (width() <= 0 || height() <= 0 || isMinimized()) {
         return;
     }
-    ReadClientSize();
-    dpiScale_ = ScreenDpiScale();
-    Device& device = *currentDevice_.load();
-    device.SetClientSize(clientWidth_, clientHeight_);
-    device.SetDpiScale(dpiScale_);
-    fonts::CreateFonts(fonts_, fonts::SizesForClient(clientHeight_, dpiScale_),
-                       dpiScale_ * kBaseDpi);
-    EquipFonts(device);
-    CreateBuffers();
-    device.SetDrawContext(&composition_);  // the buffer was replaced
-    device.Layout();
-    RenderBackground();
+    frame_.Resize(*currentDevice_.load(), static_cast<float>(width()), static_cast<float>(height()),
+                  ScreenDpiScale());
     update();
 }
 
@@ -264,124 +228,17 @@ void CMFCVANTORIXDlg::mousePressEvent(QMouseEvent* event) {
         case chrome::Strip::kNone:
             break;
     }
-    Device& device = *currentDevice_.load();
-    if (PressWindowButtons(device, at.x(), at.y())) {
-        return;
-    }
-    if (device.hasPages != 1) {
-        if (&device == &directUnit_) {
-            PressDirectUnit(at.x(), at.y());
-        }
-        return;
-    }
-    if (PressPageButtons(device, at.x(), at.y())) {
-        return;
-    }
-    if (&device == &bridgedUnit_ && device.currentPage() == kSettingsPage) {
-        PressSettingsPage(at.x(), at.y());
-    }
-}
-
-bool CMFCVANTORIXDlg::PressWindowButtons(const Device& device, int x, int y) {
-    if (device.maximizeButton.Contains(x, y)) {
-        isMaximized() ? showNormal() : showMaximized();
-    } else if (device.minimizeButton.Contains(x, y)) {
-        showMinimized();
-    } else if (device.closeButton.Contains(x, y)) {
-        reject();
-    } else {
-        return false;
-    }
-    return true;
-}
-
-bool CMFCVANTORIXDlg::PressPageButtons(Device& device, int x, int y) {
-    if (device.pageButton[0].Contains(x, y)) {
-        device.ShowPage(kHomePage);
-        SwitchPage(assets::kHomeBackground);
-    } else if (device.pageButton[1].Contains(x, y)) {
-        device.ShowPage(kSettingsPage);
-        SwitchPage(assets::kSettingsBackground);
-    } else {
-        return false;
-    }
-    return true;
-}
-
-void CMFCVANTORIXDlg::PressSettingsPage(int x, int y) {
-    DeviceHID& unit = bridgedUnit_;
-    if (unit.fanMode() == DeviceHID::kFanModeCustom && unit.trackHitRect.Contains(x, y)) {
-        const Rect knob{unit.knobX() - kKnobGrab, unit.trackY - kKnobGrab, unit.knobX() + kKnobGrab,
-                        unit.trackY + kKnobGrab};
-        if (knob.Contains(x, y)) {
-            sliderDrag_ = kDragging;
-            return;
-        }
-        sliderDrag_ = kIdle;
-    }
-    if (unit.autoChoiceRect.Contains(x, y)) {
-        unit.ChooseFanMode(kFanModeAutomatic);
-    } else if (unit.customChoiceRect.Contains(x, y)) {
-        unit.ChooseFanMode(kFanModeCustom);
-    } else if (unit.startToggleRect.Contains(x, y)) {
-        unit.ToggleStartWithSystem();
-        ApplyStartWithSystem();
-    }
-}
-
-void CMFCVANTORIXDlg::PressDirectUnit(int x, int y) {
-    const Rect clear = design::ToClient(kDirectClearButton, clientWidth_, clientHeight_);
-    const Rect webLink = design::ToClient(kDirectWebLink, clientWidth_, clientHeight_);
-    if (clear.Contains(x, y)) {
-        directUnit_.ClearEnergy();  // the poll worker sends it with its next poll
-    } else if (webLink.Contains(x, y) && !webLink_->Open(QUrl(QString::fromLatin1(kMakerSite)))) {
-        Warn(WebLinkFailureText(0));
-    }
-}
-
-void CMFCVANTORIXDlg::ApplyStartWithSystem() {
-    // A failure keeps the state the user chose; the next start shows what the file says.
-    autostart_->Apply(bridgedUnit_.startWithSystem() == kStartWithSystemOn);
-}
-
-void CMFCVANTORIXDlg::SwitchPage(int pictureId) {
-    // The page background is decoded again (only one big page picture is kept in memory), off the
-    // UI thread; the timer takes it when it is ready.
-    if (pageDecode_.valid()) {
-        pageDecode_.wait();
-    }
-    pageDecode_ = std::async(std::launch::async, [pictureId] {
-        return assets::DecodePng(assets::EmbeddedPng(pictureId).bytes);
-    });
-}
-
-void CMFCVANTORIXDlg::TakeDecodedPage() {
-    using namespace std::chrono_literals;
-    if (!pageDecode_.valid() || pageDecode_.wait_for(0ms) != std::future_status::ready) {
-        return;
-    }
-    QImage picture = pageDecode_.get();
-    if (picture.isNull()) {
-        Warn(QString::fromUtf8(assets::kDecodeFailed));
-        reject();  // the old background stays
-        return;
-    }
-    bridgedPictures_.background = std::move(picture);
-    bridgedUnit_.SetBackgroundImage(&bridgedPictures_.background);
     if (currentDevice_.load() == &bridgedUnit_) {
-        RenderBackground();
+        bridgedPointer_.Press(at.x(), at.y());
+    } else {
+        directPointer_.Press(at.x(), at.y());
     }
 }
 
 void CMFCVANTORIXDlg::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || currentDevice_.load() != &bridgedUnit_) {
-        return;
+    if (event->button() == Qt::LeftButton && currentDevice_.load() == &bridgedUnit_) {
+        bridgedPointer_.Release();
     }
-    if (sliderDrag_ != kIdle) {
-        sliderDrag_ = kIdle;
-        bridgedUnit_.ReleaseKnob();
-    }
-    // The update check over the update button comes with the self-update.
 }
 
 void CMFCVANTORIXDlg::mouseMoveEvent(QMouseEvent* event) {
@@ -390,13 +247,50 @@ void CMFCVANTORIXDlg::mouseMoveEvent(QMouseEvent* event) {
     pointerEcho_->setText(QStringLiteral("鼠标客户区坐标 - X: %1, Y: %2").arg(at.x()).arg(at.y()));
     lastPointerX_ = at.x();
     lastPointerY_ = at.y();
-    DeviceHID& unit = bridgedUnit_;
-    if (sliderDrag_ == kDragging) {
-        unit.DragKnob(at.x());
-        return;
+    bridgedPointer_.Move(at.x(), at.y(), currentDevice_.load() == &bridgedUnit_);
+}
+
+void CMFCVANTORIXDlg::ToggleMaximized() {
+    isMaximized() ? showNormal() : showMaximized();
+}
+
+void CMFCVANTORIXDlg::Minimize() {
+    showMinimized();
+}
+
+void CMFCVANTORIXDlg::Close() {
+    reject();
+}
+
+void CMFCVANTORIXDlg::OpenMakerSite() {
+    if (!webLink_->Open(QUrl(QString::fromLatin1(kMakerSite)))) {
+        Warn(WebLinkFailureText(0));
     }
-    if (currentDevice_.load() == &unit && unit.currentPage() == kSettingsPage) {
-        unit.HoverUpdateButton(unit.updateButtonRect.Contains(at.x(), at.y()));
+}
+
+void CMFCVANTORIXDlg::ApplyStartWithSystem(bool on) {
+    // A failure keeps the state the user chose; the next start shows what the file says.
+    autostart_->Apply(on);
+}
+
+void CMFCVANTORIXDlg::ShowPageBackground(int pictureId) {
+    pageBackground_.Request(pictureId);  // the timer takes it when it is ready
+}
+
+void CMFCVANTORIXDlg::TakeDecodedPage() {
+    switch (pageBackground_.Take(bridgedPictures_.background)) {
+        case PageBackground::Outcome::kNothingYet:
+            return;
+        case PageBackground::Outcome::kFailed:
+            Warn(QString::fromUtf8(assets::kDecodeFailed));
+            reject();  // the old background stays
+            return;
+        case PageBackground::Outcome::kReady:
+            break;
+    }
+    bridgedUnit_.SetBackgroundImage(&bridgedPictures_.background);
+    if (currentDevice_.load() == &bridgedUnit_) {
+        frame_.RenderBackground(bridgedUnit_);
     }
 }
 
@@ -410,8 +304,7 @@ void CMFCVANTORIXDlg::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CMFCVANTORIXDlg::ReadClientSize() {
-    clientWidth_ = static_cast<float>(width());
-    clientHeight_ = static_cast<float>(height());
+    frame_.SetClientSize(static_cast<float>(width()), static_cast<float>(height()));
 }
 
 double CMFCVANTORIXDlg::ScreenDpiScale() const {
@@ -419,28 +312,10 @@ double CMFCVANTORIXDlg::ScreenDpiScale() const {
     return screen ? screen->logicalDotsPerInch() / kBaseDpi : 1.0;
 }
 
-void CMFCVANTORIXDlg::CreateBuffers() {
-    const QSize size(static_cast<int>(clientWidth_), static_cast<int>(clientHeight_));
-    composition_ = QImage(size, QImage::Format_RGB32);
-    background_ = QImage(size, QImage::Format_RGB32);
-}
-
-void CMFCVANTORIXDlg::EquipFonts(Device& device) {
-    device.TakeFonts({&fonts_.main, &fonts_.small, &fonts_.large, &fonts_.medium});
-}
-
-void CMFCVANTORIXDlg::RenderBackground() {
-    if (!background_.isNull()) {
-        render::FillSurfaceWithImage(&background_, currentDevice_.load()->backgroundImage());
-    }
-}
-
 void CMFCVANTORIXDlg::NoteLinkAccess(bool accessDenied) {
-    static std::atomic<bool> shown{false};  // once per run
-    if (!accessDenied || shown.exchange(true)) {
-        return;
+    if (accessNotice_->ShouldShow(accessDenied)) {
+        Warn(apptext::LinkAccessDenied());
     }
-    Warn(apptext::LinkAccessDenied());
 }
 
 void CMFCVANTORIXDlg::Warn(const QString& message) {

@@ -1,5 +1,7 @@
 // The main window: one borderless, fully custom-drawn window that owns both unit models, shows and
-// polls the current one, and composes every frame off-screen.
+// polls the current one. It hands Qt's events to the parts that deal with them: the frame host
+// (buffers, fonts, paint, resize), a pointer controller per unit kind, the page-background decode
+// and the unit selection.
 #pragma once
 
 #include <QDialog>
@@ -12,7 +14,13 @@
 #include <memory>
 
 #include "app/AssetLoader.h"
+#include "app/BridgedPointer.h"
+#include "app/DirectPointer.h"
 #include "app/FontSetup.h"
+#include "app/FrameHost.h"
+#include "app/LinkAccessNotice.h"
+#include "app/PageBackground.h"
+#include "app/PointerHost.h"
 #include "app/PollWorker.h"
 #include "app/UnitSelection.h"
 #include "geometry/DesignSpace.h"
@@ -25,14 +33,14 @@ class HotplugSource;
 class WebLink;
 class QLineEdit;
 
-class CMFCVANTORIXDlg : public QDialog {
+class CMFCVANTORIXDlg : public QDialog, private PointerHost {
     Q_OBJECT
 
   public:
     static constexpr int kDesignWidth = design::kWidth;
     static constexpr int kDesignHeight = design::kHeight;
     static constexpr int kRedrawPeriodMs = 100;
-    static constexpr double kBaseDpi = 96.0;
+    static constexpr double kBaseDpi = FrameHost::kBaseDpi;
 
     CMFCVANTORIXDlg(HidTransport& transport, Pacer& pacer, QWidget* parent = nullptr);
     ~CMFCVANTORIXDlg() override;
@@ -51,7 +59,9 @@ class CMFCVANTORIXDlg : public QDialog {
     // them. Both must outlive the window.
     void SetWebLink(WebLink* link) { webLink_ = link; }
     void SetAutostartEntry(AutostartEntry* entry) { autostart_ = entry; }
-    int sliderDrag() const { return sliderDrag_; }
+    // The run's once-only access hint; the window keeps its own unless the application lends one.
+    void SetAccessNotice(LinkAccessNotice* notice) { accessNotice_ = notice; }
+    int sliderDrag() const { return bridgedPointer_.sliderDrag(); }
 
     // Hot-plug handling: some device arrived (false when ignored because a unit is connected), a
     // serial port or a unit's USB device went away.
@@ -65,10 +75,10 @@ class CMFCVANTORIXDlg : public QDialog {
     int connected() const { return connected_.load(); }
     int upgradeRunning() const { return upgradeRunning_.load(); }
     bool initialised() const { return initialised_ != 0; }
-    const QImage& compositionBuffer() const { return composition_; }
-    const QImage& backgroundBuffer() const { return background_; }
-    double dpiScale() const { return dpiScale_; }
-    const fonts::FontSet& textFonts() const { return fonts_; }
+    const QImage& compositionBuffer() const { return frame_.composition(); }
+    const QImage& backgroundBuffer() const { return frame_.background(); }
+    double dpiScale() const { return frame_.dpiScale(); }
+    const fonts::FontSet& textFonts() const { return frame_.fonts(); }
     // A picture could not be loaded: the window is to close once initialisation is over.
     bool endRequested() const { return endRequested_; }
 
@@ -82,47 +92,41 @@ class CMFCVANTORIXDlg : public QDialog {
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
+    // PointerHost.
+    void ToggleMaximized() override;
+    void Minimize() override;
+    void Close() override;
+    void ShowPageBackground(int pictureId) override;
+    void ApplyStartWithSystem(bool on) override;
+    void OpenMakerSite() override;
+
     void ReadClientSize();
     double ScreenDpiScale() const;
-    void CreateBuffers();
-    void EquipFonts(Device& device);
     void SetUpCurrentDevice();
-    void RenderBackground();
     void NoteLinkAccess(bool accessDenied);
     void Warn(const QString& message);
-    // Pointer input over the drawn controls; true when the press was taken.
-    bool PressWindowButtons(const Device& device, int x, int y);
-    bool PressPageButtons(Device& device, int x, int y);
-    void PressSettingsPage(int x, int y);
-    void PressDirectUnit(int x, int y);
-    void SwitchPage(int pictureId);
-    void ApplyStartWithSystem();
     void TakeDecodedPage();
 
-    float clientWidth_ = 0.0f;
-    float clientHeight_ = 0.0f;
-    QImage composition_;
-    QImage background_;
-    fonts::FontSet fonts_;
+    FrameHost frame_;
     assets::PictureSet directPictures_;
     assets::PictureSet bridgedPictures_;
     bool endRequested_ = false;
-    std::future<QImage> pageDecode_;  // a page background being decoded off the UI thread
-    Rect clearButton_;                // the direct unit's energy clear button
+    PageBackground pageBackground_;
     std::unique_ptr<WebLink> ownWebLink_;
     std::unique_ptr<AutostartEntry> ownAutostart_;
     WebLink* webLink_ = nullptr;
     AutostartEntry* autostart_ = nullptr;
+    LinkAccessNotice ownAccessNotice_;
+    LinkAccessNotice* accessNotice_ = &ownAccessNotice_;
     std::atomic<int> connected_{0};
     int initialised_ = 0;
     int lastPointerX_ = 0;
     int lastPointerY_ = 0;
-    Rect webLinkRegion_;
-    double dpiScale_ = 1.25;
     std::atomic<Device*> currentDevice_{nullptr};
     Device directUnit_;
     DeviceHID bridgedUnit_;
-    int sliderDrag_ = kSliderIdle;
+    DirectPointer directPointer_{directUnit_, *this};
+    BridgedPointer bridgedPointer_{bridgedUnit_, *this};
     std::atomic<int> upgradeRunning_{0};
 
     Pacer& pacer_;

@@ -16,6 +16,7 @@ int CVANTORIXApp::Run() {
     SleepingPacer pacer;
     CMFCVANTORIXDlg window(*link.transport, pacer);
     window.SetHotplugSource(link.hotplug.get());
+    window.SetAccessNotice(&accessNotice_);
     if (link.simulated != nullptr) {
         new SimulationDemo(*link.simulated, window);  // owned by the window
     }

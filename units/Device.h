@@ -117,6 +117,8 @@ class Device {
     std::array<Rect, 4> panelRect{};
     Rect stripRect;
     std::array<Rect, 2> pageButton{};
+    Rect clearButton;  // the direct unit's energy clear button, in its background picture
+    Rect webLinkRect;  // the maker's address on the direct unit's background
 
     // Whether an energy clear waits for the next poll (UI sets, poll takes).
     bool ClearRequested() const { return clearRequest_.load(); }

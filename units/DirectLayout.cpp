@@ -23,6 +23,9 @@ constexpr Rect kMinimizeButton{1142, 0, 1172, 25};
 constexpr Rect kMaximizeButton{1172, 0, 1205, 25};
 constexpr Rect kCloseButton{1205, 0, 1238, 25};
 constexpr Rect kStripRect{74, 565, 1175, 683};
+constexpr Rect kClearButton{1012, 118, 1072, 142};
+// Right of the bottom drag strip, which would otherwise take the press.
+constexpr Rect kWebLink{936, 688, 1100, 712};
 
 }  // namespace
 
@@ -38,5 +41,7 @@ void Device::Layout() {
     maximizeButton = client(kMaximizeButton);
     closeButton = client(kCloseButton);
     stripRect = client(kStripRect);
+    clearButton = client(kClearButton);
+    webLinkRect = client(kWebLink);
     pageButton = {};  // this kind has no pages
 }

@@ -221,8 +221,10 @@ TEST_F(WindowTest, DeniedAccessIsExplainedOncePerRun) {
     bus.SetOpenFailure(path, HidStatus::kAccessDenied);
     int warnings = 0;
     QString text;
+    LinkAccessNotice notice;  // the run's, as the application lends it to its windows
     for (int run = 0; run < 2; ++run) {
         CMFCVANTORIXDlg window(bus, pacer);
+        window.SetAccessNotice(&notice);
         window.SetWarningSink([&](const QString& message) {
             ++warnings;
             text = message;

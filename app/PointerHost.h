@@ -1,0 +1,17 @@
+// What the pointer controllers ask of the window they sit in: the window-level effects of a hit.
+#pragma once
+
+class QUrl;
+
+class PointerHost {
+  public:
+    virtual ~PointerHost() = default;
+    virtual void ToggleMaximized() = 0;
+    virtual void Minimize() = 0;
+    virtual void Close() = 0;
+    // The bridged unit's page changed: its background picture is to follow.
+    virtual void ShowPageBackground(int pictureId) = 0;
+    // The start-with-session switch changed to `on`.
+    virtual void ApplyStartWithSystem(bool on) = 0;
+    virtual void OpenMakerSite() = 0;
+};
