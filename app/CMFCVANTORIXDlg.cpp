@@ -14,6 +14,7 @@
 
 #include "app/AppText.h"
 #include "app/CAboutDlg.h"
+#include "app/CBootLoaderDlg.h"
 #include "app/WindowChrome.h"
 #include "geometry/DesignSpace.h"
 #include "platform/AutostartEntry.h"
@@ -158,9 +159,18 @@ void CMFCVANTORIXDlg::SetUpCurrentDevice() {
 }
 
 void CMFCVANTORIXDlg::OnUpgradeCommand() {
-    // The firmware upgrade dialog (bridged unit only) is not built yet: F5 does nothing until it
-    // is. It will run with the upgrade-running flag set, which keeps the poll worker off the
-    // channel.
+    if (currentDevice_.load() != &bridgedUnit_) {
+        return;
+    }
+    // The flag keeps the poll worker off the channel from now until the dialog, and with it the
+    // upload thread, is gone; the upload waits for a pass already under way to finish.
+    upgradeRunning_.store(1);
+    {
+        CBootLoaderDlg dialog(bridgedUnit_, nullptr, [this] { return pollWorker_.Polling(); });
+        dialog.setWindowIcon(windowIcon());
+        dialog.exec();
+    }
+    upgradeRunning_.store(0);
 }
 
 void CMFCVANTORIXDlg::ShowAbout() {

@@ -29,6 +29,7 @@ void PollWorker::Stop() {
 void PollWorker::Run(std::stop_token stop) {
     bool resetDone = false;
     while (!stop.stop_requested()) {
+        polling_.store(1);
         if (upgradeRunning_.load() == 0) {
             // Read afresh each pass, so a switch of unit takes effect at the next one.
             Device* device = currentDevice_.load();
@@ -40,6 +41,7 @@ void PollWorker::Run(std::stop_token stop) {
                 resetDone = true;
             }
         }
+        polling_.store(0);
         if (!pacer_.Pause(kPeriod, stop)) {
             break;
         }

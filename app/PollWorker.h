@@ -26,6 +26,9 @@ class PollWorker {
     // Wakes the worker from its sleep and waits for it; a poll under way finishes first.
     void Stop();
     bool Running() const { return thread_.joinable(); }
+    // True while a pass may be on the link. Set before the pass reads the upgrade-running flag, so
+    // once that flag is 1 and this reads false, no pass touches the unit until the flag is 0 again.
+    bool Polling() const { return polling_.load() != 0; }
 
   private:
     void Run(std::stop_token stop);
@@ -34,5 +37,6 @@ class PollWorker {
     const std::atomic<int>& upgradeRunning_;
     const std::atomic<Device*>& currentDevice_;
     Pacer& pacer_;
+    std::atomic<int> polling_{0};
     std::jthread thread_;
 };

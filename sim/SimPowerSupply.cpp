@@ -54,6 +54,12 @@ void PutLinear16(std::vector<std::uint8_t>& out, double volts) {
 SimPowerSupply::SimPowerSupply() = default;
 
 bool SimPowerSupply::Write(std::span<const std::uint8_t> bytes) {
+    if (!OnBus()) {
+        return false;
+    }
+    if (const auto taken = bootArea_.Write(bytes)) {
+        return *taken;
+    }
     std::lock_guard lock(mutex_);
     if (!onBus_ || bytes.empty()) {
         return false;
@@ -91,6 +97,12 @@ bool SimPowerSupply::Write(std::span<const std::uint8_t> bytes) {
 }
 
 bool SimPowerSupply::Read(std::span<std::uint8_t> bytes) {
+    if (!OnBus()) {
+        return false;
+    }
+    if (const auto taken = bootArea_.Read(bytes)) {
+        return *taken;
+    }
     std::lock_guard lock(mutex_);
     if (!onBus_) {
         return false;
@@ -308,6 +320,11 @@ void SimPowerSupply::RefuseCommand(std::uint8_t command, bool refuse) {
     } else {
         refused_.erase(command);
     }
+}
+
+bool SimPowerSupply::OnBus() const {
+    std::lock_guard lock(mutex_);
+    return onBus_;
 }
 
 void SimPowerSupply::SetOnBus(bool present) {

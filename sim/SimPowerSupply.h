@@ -9,7 +9,7 @@
 // (MFR_IIN_MAX, MFR_IOUT_MAX, MFR_POUT_MAX), the temperatures, fan speed, FAN_COMMAND_1 (write and
 // read back), and the manufacturer command 0xFE, whose requests select the bulk telemetry page or
 // the status page for the next read. Any other command is not acknowledged. The firmware boot area
-// and its commands are not simulated yet.
+// (SimBootArea) sees every transfer first and, while the unit runs in it, answers alone.
 //
 // Live values drift slowly with the load once per bulk request (the monitor asks once a second).
 #pragma once
@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/SimBootArea.h"
 #include "sim/SimI2cBus.h"
 #include "units/BridgedUnitProtocol.h"
 
@@ -72,12 +73,15 @@ class SimPowerSupply final : public SimI2cTarget {
     void CorruptPec(std::uint8_t command, bool corrupt);    // that command's PEC is off by one bit
     void RefuseCommand(std::uint8_t command, bool refuse);  // its command byte is not acknowledged
     void SetOnBus(bool present);                            // off the bus: no address acknowledged
+    bool OnBus() const;
     void IgnoreFanCommand(bool ignore);                     // acknowledges the duty, keeps the old
 
     // FAN_COMMAND_1 as the unit holds it (0 = automatic) and the fan speed it gives.
     int FanCommand() const;
     double FanSpeed() const;
     int BulkRequests() const;
+
+    SimBootArea& BootArea() { return bootArea_; }
 
   private:
     enum class Page { kNone, kBulk, kStatus };
@@ -111,4 +115,5 @@ class SimPowerSupply final : public SimI2cTarget {
     std::set<std::uint8_t> refused_;
     bool onBus_ = true;
     bool ignoreFanCommand_ = false;
+    SimBootArea bootArea_;
 };

@@ -26,8 +26,9 @@ constexpr const char* kFirmwareVersionFormat = "QX-%x.0%x-%x.0%x%x";
 constexpr std::size_t kFirmwareVersionMaxLength = 32;
 
 // The poll's fixed sequence of single reads, in the order the unit is asked. Identity blocks are
-// read every poll, but nothing depends on them.
-enum class Read { kIdentityBlock, kSerial, kWord, kRevision };
+// read every poll, but no reading depends on them; the model block is kept for the firmware
+// upgrade's image check.
+enum class Read { kIdentityBlock, kModel, kSerial, kWord, kRevision };
 struct PollStep {
     Read read;
     std::uint8_t command;
@@ -36,7 +37,7 @@ struct PollStep {
 };
 constexpr PollStep kPollSteps[] = {
     {Read::kIdentityBlock, kCmdMfrId, OnFailure::kKeepBridge, nullptr},
-    {Read::kIdentityBlock, kCmdMfrModel, OnFailure::kKeepBridge, nullptr},
+    {Read::kModel, kCmdMfrModel, OnFailure::kKeepBridge, nullptr},
     {Read::kSerial, kCmdMfrSerial, OnFailure::kKeepBridge, nullptr},
     {Read::kWord, kCmdReadFanSpeed1, OnFailure::kResetBridge,
      [](BridgedSample& s) -> Reading& { return s.fanSpeed; }},
@@ -199,6 +200,9 @@ BridgedSample BridgedUnitPoll::Run(std::atomic<int>& fanRequest, const std::atom
             case Read::kIdentityBlock:
                 ReadBlock(step.command);
                 break;
+            case Read::kModel:
+                PollModel(sample);
+                break;
             case Read::kSerial:
                 PollSerial(sample);
                 break;
@@ -228,6 +232,14 @@ void BridgedUnitPoll::PollWord(std::uint8_t command, OnFailure onFailure, Readin
             return;
         default:
             Fail(onFailure);
+    }
+}
+
+void BridgedUnitPoll::PollModel(BridgedSample& sample) {
+    if (ReadBlock(kCmdMfrModel) == LinkStatus::kOk) {
+        const auto name =
+            std::span(readBuffer_).subspan(kBlockDataOffset, readBuffer_[kBlockCountOffset]);
+        sample.reportedModel.emplace(name.begin(), name.end());
     }
 }
 

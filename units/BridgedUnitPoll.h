@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "link/LinkStatus.h"
 #include "units/BridgedUnitProtocol.h"
@@ -30,6 +31,7 @@ struct BridgedSample {
     Reading ratedInputCurrent;  // A
     Reading ratedOutputPower;   // W
     Reading ratedOutputCurrent;
+    std::optional<std::vector<std::uint8_t>> reportedModel;  // MFR_MODEL's name bytes, PEC good
     std::optional<std::string> serialText;
     std::optional<std::string> firmwareVersionText;
 
@@ -79,6 +81,7 @@ class BridgedUnitPoll {
     void Fail(OnFailure onFailure);
 
     void PollWord(std::uint8_t command, OnFailure onFailure, BridgedSample::Reading& destination);
+    void PollModel(BridgedSample& sample);
     void PollSerial(BridgedSample& sample);
     void PollRevision(BridgedSample& sample);
     void SendManufacturerRequest(std::span<const std::uint8_t> request);

@@ -93,8 +93,17 @@ void DeviceHID::ResendFanChoice() {
     fanRequest = fanMode_ == kFanModeAutomatic ? kFanSendAutomatic : kFanSendCustomDuty;
 }
 
+std::vector<std::uint8_t> DeviceHID::ReportedModel() const {
+    std::lock_guard lock(reportedModelMutex_);
+    return reportedModel_;
+}
+
 void DeviceHID::Poll() {
     const BridgedSample s = poll_.Run(fanRequest, fanDuty);
+    if (s.reportedModel) {
+        std::lock_guard lock(reportedModelMutex_);
+        reportedModel_ = *s.reportedModel;
+    }
     if (s.fanSpeed) {
         fanSpeed = TruncateToInt(*s.fanSpeed);
         gaugeTarget[kFanGauge] =

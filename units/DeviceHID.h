@@ -10,8 +10,10 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "units/BridgedUnitPoll.h"
 #include "units/BridgedUnitProtocol.h"
@@ -98,6 +100,10 @@ class DeviceHID : public Device {
     std::atomic<int> fanDuty{20};                    // custom duty, percent, 20..100
     std::atomic<int> fanRequest{kFanSendAutomatic};  // what the next poll sends
 
+    // The name bytes of the last MFR_MODEL reply whose PEC was good, as the unit sent them; the
+    // firmware upgrade checks its image against them. Empty until such a reply arrives.
+    std::vector<std::uint8_t> ReportedModel() const;
+
     // --- UI thread: layout of the home page and status indicator (client pixels unless noted) ---
     static constexpr int kHomeColumns = 5;
     static constexpr int kHomeRows = 4;
@@ -145,6 +151,9 @@ class DeviceHID : public Device {
 
     // Poll worker only.
     BridgedUnitPoll poll_{hid};
+    // Poll worker writes, the firmware upgrade reads.
+    mutable std::mutex reportedModelMutex_;
+    std::vector<std::uint8_t> reportedModel_;
     // UI thread.
     int fanMode_ = kFanModeAutomatic;  // the user's choice
     int startWithSystem_ = kStartWithSystemOn;
