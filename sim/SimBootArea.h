@@ -51,8 +51,9 @@ class SimBootArea {
     void SetModel(const std::string& model);
     // The status word (low byte first on the bus) reported at that stage instead of the good one.
     void FailUploadStatus(StatusStage stage, std::uint16_t status);
-    // Called after each assembled frame with its 1-based number, outside every lock of the unit;
-    // a test pulls the plug or mutes the bridge from here.
+    // Called after each assembled frame with its 1-based number, outside the supply's locks but
+    // inside the bridge's transfer (so not to call into the bridge); a test pulls the plug, takes
+    // the supply off its bus or silences the replies from here.
     void SetFrameHook(std::function<void(int)> hook);
 
     // What the boot area saw.

@@ -1,12 +1,14 @@
 # Fails when a file of a lower folder includes a file of a higher one. SOURCE_DIR is the checkout.
-# Order, lowest first: geometry, link, units, sim and platform, then render, then app.
+# Order, lowest first: geometry, link, then units, firmware, sim and platform, then render, then
+# app. The firmware upload builds on the link alone.
 set(rules
-    "geometry:link/ units/ sim/ platform/ render/ app/"
-    "link:units/ sim/ platform/ render/ app/"
-    "units:sim/ platform/ render/ app/"
-    "sim:render/ app/"
-    "platform:units/ render/ app/"
-    "render:app/")
+    "geometry:link/ units/ firmware/ sim/ platform/ render/ app/"
+    "link:units/ firmware/ sim/ platform/ render/ app/"
+    "units:firmware/ sim/ platform/ render/ app/"
+    "firmware:units/ sim/ platform/ render/ app/"
+    "sim:firmware/ render/ app/"
+    "platform:units/ firmware/ render/ app/"
+    "render:firmware/ app/")
 set(broken "")
 foreach(rule IN LISTS rules)
     string(REPLACE ":" ";" parts "${rule}")
