@@ -110,7 +110,8 @@ void CBootLoaderDlg::PlaceControls() {
         const double unitX = metrics.averageCharWidth() / double{kHorizontalUnitsPerChar};
         const double unitY = metrics.height() / double{kVerticalUnitsPerLine};
         widget->setGeometry(static_cast<int>(du.x * unitX), static_cast<int>(du.y * unitY),
-                            static_cast<int>(du.width * unitX), static_cast<int>(du.height * unitY));
+                            static_cast<int>(du.width * unitX),
+                            static_cast<int>(du.height * unitY));
     };
     place(status_, kStatusLine);
     place(load_, kLoadButton);

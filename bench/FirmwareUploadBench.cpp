@@ -40,10 +40,9 @@ class SilentView final : public UpgradeView {
 };
 
 std::string Record(int type, int offset, const std::vector<unsigned char>& data) {
-    std::vector<unsigned char> bytes{static_cast<unsigned char>(data.size()),
-                                    static_cast<unsigned char>(offset >> 8),
-                                    static_cast<unsigned char>(offset & 0xFF),
-                                    static_cast<unsigned char>(type)};
+    std::vector<unsigned char> bytes{
+        static_cast<unsigned char>(data.size()), static_cast<unsigned char>(offset >> 8),
+        static_cast<unsigned char>(offset & 0xFF), static_cast<unsigned char>(type)};
     bytes.insert(bytes.end(), data.begin(), data.end());
     unsigned sum = 0;
     for (const unsigned char b : bytes) {

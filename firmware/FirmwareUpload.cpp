@@ -137,8 +137,7 @@ bool FirmwareUpload::StreamFrames() {
         }
         TakeFrame();
         ++sent;
-        const auto progress =
-            static_cast<float>(std::min(sent * 100.0 / recordCount_, 100.0));
+        const auto progress = static_cast<float>(std::min(sent * 100.0 / recordCount_, 100.0));
         Show(Format(text::kProgress, double{progress}));
         s_.view.ShowProgress(progress);
         if (Stopped()) {
@@ -176,8 +175,8 @@ bool FirmwareUpload::FindDataRecord() {
     // A line that is no record, and a read past the end, leave a cleared record: type 00, no data.
     s_.image.ReadLine();
     s_.image.ParseRecord();
-    for (int further = 0;
-         s_.image.Record().recordType != kDataRecordType && further < recordCount_; ++further) {
+    for (int further = 0; s_.image.Record().recordType != kDataRecordType && further < recordCount_;
+         ++further) {
         s_.image.ReadLine();
         s_.image.ParseRecord();
     }
@@ -235,7 +234,9 @@ bool FirmwareUpload::Wait(std::chrono::milliseconds duration) {
 bool FirmwareUpload::WaitCountingDown(std::chrono::milliseconds duration) {
     for (auto left = duration; left.count() > 0; left -= kCountdownStep) {
         const auto step = std::min(left, kCountdownStep);
-        Show(Format(text::kWaitingForUnit, static_cast<int>((left + kCountdownStep - std::chrono::milliseconds{1}) / kCountdownStep)));
+        Show(Format(text::kWaitingForUnit,
+                    static_cast<int>((left + kCountdownStep - std::chrono::milliseconds{1}) /
+                                     kCountdownStep)));
         if (!Wait(step)) {
             return false;
         }

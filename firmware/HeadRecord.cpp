@@ -59,8 +59,9 @@ ModelCheckResult CheckModelName(std::span<const std::uint8_t> unitName, const He
     result.nameAnnouncement = NameText(unitName) + Format(text::kModelLength, int{k});
     // The name bytes compared; none may lie past the name the unit sent.
     const auto unitByte = [&](int i) -> int {
-        return i >= 0 && i < static_cast<int>(unitName.size()) ? unitName[static_cast<std::size_t>(i)]
-                                                               : -1;
+        return i >= 0 && i < static_cast<int>(unitName.size())
+                   ? unitName[static_cast<std::size_t>(i)]
+                   : -1;
     };
     if (k > kHeadModelLength) {
         for (int i = 0; i < kHeadModelLength; ++i) {

@@ -96,7 +96,8 @@ ImageCheckResult CheckImage(CHexFile& image, std::span<const std::uint8_t> unitM
         const HexRecord& record = image.Record();
         if (record.recordType > kLastKnownRecordType) {
             image.Rewind();
-            return Fault(line, Format(text::kImageBadRecordType, line, unsigned{record.recordType}));
+            return Fault(line,
+                         Format(text::kImageBadRecordType, line, unsigned{record.recordType}));
         }
         if (record.recordType == kEndOfFileRecordType) {
             ended = true;

@@ -1,13 +1,14 @@
 // The simulated power supply's boot area: the part of the unit that takes a new firmware image.
 //
-// Written from the unit's upload rules: command 0xD6 with argument 0x01 jumps into the boot area and
-// with 0x00 leaves it for the application; a read of 0xD6 gives the boot state (1 in the boot area,
-// 0 jump failed, anything else no device information). In the boot area, a read of 0xD8 gives the
-// device status (one byte, 0x00 healthy) until the first frame arrives and FWUPLOAD_STATUS after it
-// (a word, low byte first: 0x0002 frame written, 0x0001 upload complete); 0x9A gives the model as a
-// byte count and the name, without a PEC; 0xD7 block writes of 16 bytes arrive in pairs, each pair
-// one 32-byte frame. The boot area cannot know the image's length: a status read after frames
-// beyond the first two ends the upload. While in the boot area the supply answers nothing else.
+// Written from the unit's upload rules: command 0xD6 with argument 0x01 jumps into the boot area
+// and with 0x00 leaves it for the application; a read of 0xD6 gives the boot state (1 in the boot
+// area, 0 jump failed, anything else no device information). In the boot area, a read of 0xD8 gives
+// the device status (one byte, 0x00 healthy) until the first frame arrives and FWUPLOAD_STATUS
+// after it (a word, low byte first: 0x0002 frame written, 0x0001 upload complete); 0x9A gives the
+// model as a byte count and the name, without a PEC; 0xD7 block writes of 16 bytes arrive in pairs,
+// each pair one 32-byte frame. The boot area cannot know the image's length: a status read after
+// frames beyond the first two ends the upload. While in the boot area the supply answers nothing
+// else.
 //
 // It records every frame it assembled, in order, so that a test can compare them with the image.
 #pragma once

@@ -74,7 +74,7 @@ class SimPowerSupply final : public SimI2cTarget {
     void RefuseCommand(std::uint8_t command, bool refuse);  // its command byte is not acknowledged
     void SetOnBus(bool present);                            // off the bus: no address acknowledged
     bool OnBus() const;
-    void IgnoreFanCommand(bool ignore);                     // acknowledges the duty, keeps the old
+    void IgnoreFanCommand(bool ignore);  // acknowledges the duty, keeps the old
 
     // FAN_COMMAND_1 as the unit holds it (0 = automatic) and the fan speed it gives.
     int FanCommand() const;

@@ -22,8 +22,8 @@ using namespace std::chrono_literals;
 
 // Runs the event loop until `done` or a generous deadline.
 template <typename Done>
-bool PumpUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+bool PumpUntil(Done done, std::chrono::milliseconds limit = 30s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done() && std::chrono::steady_clock::now() < deadline) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
@@ -129,7 +129,7 @@ TEST_F(DialogTest, ClosingDuringAnUploadStopsItWithinAFrameAndJoinsTheThread) {
     const QString shown = dialog->StatusText();
     dialog->reject();  // Esc or the close button
     closed.set_value();
-    dialog.reset();  // joins the upload thread
+    dialog.reset();                     // joins the upload thread
     QCoreApplication::processEvents();  // nothing queued for the dialog may run now
     EXPECT_EQ(unit.supply->BootArea().Frames().size(), 50u);
     EXPECT_TRUE(unit.supply->BootArea().Active()) << "no leave-boot after a stop";
@@ -137,6 +137,53 @@ TEST_F(DialogTest, ClosingDuringAnUploadStopsItWithinAFrameAndJoinsTheThread) {
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "升级已中止（窗口关闭），未发送离开boot区命令");
     EXPECT_FALSE(shown.isEmpty());
+}
+
+TEST_F(DialogTest, TheImageIsCheckedAgainstTheModelThePollRead) {
+    chosen = WriteImage(heximage::Make(8).Text());  // built for ZR5PA
+    dialog->OnLoadFile();
+
+    // The unit's application reports another model (with a good PEC): refused before any traffic.
+    unit.supply->SetRawReply(0x9A, {0x06, 'P', 'X', '1', '2', '0', '0'});
+    device.Poll();
+    unit.bridge->ClearLog();
+    dialog->OnDownload();
+    ASSERT_TRUE(PumpUntil([&] { return !dialog->UploadRunning(); }));
+    EXPECT_EQ(dialog->StatusText(),
+              QString::fromUtf8("固件文件第2行的机型名与电源型号PX1200不符，未下载"));
+    EXPECT_TRUE(unit.bridge->Reports().empty());
+
+    // A model reply with a bad PEC teaches the poll nothing: the name it read before stands.
+    unit.supply->SetRawReply(0x9A, {0x05, 'Z', 'R', '5', 'P', 'A'});
+    unit.supply->CorruptPec(0x9A, true);
+    device.Poll();
+    dialog->OnDownload();
+    ASSERT_TRUE(PumpUntil([&] { return !dialog->UploadRunning(); }));
+    EXPECT_EQ(dialog->StatusText(),
+              QString::fromUtf8("固件文件第2行的机型名与电源型号PX1200不符，未下载"));
+
+    // Once a good reply names the unit's model, the image goes.
+    unit.supply->CorruptPec(0x9A, false);
+    device.Poll();
+    dialog->OnDownload();
+    ASSERT_TRUE(PumpUntil([&] { return !dialog->UploadRunning(); }));
+    EXPECT_TRUE(dialog->LastUploadSucceeded());
+}
+
+TEST_F(DialogTest, TheUploadWaitsForAPollPassStillOnTheLink) {
+    std::atomic<bool> polling{true};
+    dialog = std::make_unique<CBootLoaderDlg>(device, nullptr, [&] { return polling.load(); });
+    dialog->SetFileChooser([this](QWidget*) { return chosen; });
+    chosen = WriteImage(heximage::Make(8).Text());
+    dialog->OnLoadFile();
+    unit.bridge->ClearLog();
+    dialog->OnDownload();
+    PumpUntil([&] { return false; }, 200ms);
+    EXPECT_TRUE(dialog->UploadRunning());
+    EXPECT_TRUE(unit.bridge->Reports().empty()) << "nothing while the poll pass runs";
+    polling = false;
+    ASSERT_TRUE(PumpUntil([&] { return !dialog->UploadRunning(); }));
+    EXPECT_TRUE(dialog->LastUploadSucceeded());
 }
 
 struct UpgradeCommandTest : ::testing::Test {

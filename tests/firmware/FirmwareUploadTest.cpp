@@ -87,9 +87,8 @@ TEST(FirmwareUpload, ProgressCountsFramesAgainstRecords) {
     UploadStand stand;
     ASSERT_TRUE(stand.Upload(heximage::Make(38).Text()));  // R = 40
     const auto statuses = stand.view.Statuses();
-    const auto first = std::find_if(statuses.begin(), statuses.end(), [](const auto& s) {
-        return s.starts_with("progress bar:");
-    });
+    const auto first = std::find_if(statuses.begin(), statuses.end(),
+                                    [](const auto& s) { return s.starts_with("progress bar:"); });
     ASSERT_NE(first, statuses.end());
     EXPECT_EQ(*first, "progress bar:7.500000 %") << "the third frame: 3 x 100 / 40";
 }
@@ -111,8 +110,8 @@ TEST(FirmwareUpload, EachFailureOfTheUnitEndsTheUploadWithItsMessage) {
          [](auto& s) { s.unit.supply->SetOnBus(false); }, "跳转boot区失败", false, 0},
         {"device status 0x05", [](auto& s) { s.boot().SetDeviceStatus(0x05); },
          "设备状态码错误:0x05，下载失败!", false, 0},
-        {"unit of another model",
-         [](auto& s) { s.boot().SetModel("PX1300"); }, "机型名错误", false, 0},
+        {"unit of another model", [](auto& s) { s.boot().SetModel("PX1300"); }, "机型名错误", false,
+         0},
         {"first frame status 0x0012: only the low nibble counts",
          [](auto& s) { s.boot().FailUploadStatus(Stage::kAfterFirstFrame, 0x0012); },
          "升级成功，重启电源生效", true, 7},

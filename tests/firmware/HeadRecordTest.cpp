@@ -33,11 +33,10 @@ TEST(ModelNameCheck, ComparesTheHeadWithTheUnitsName) {
     const Case cases[] = {
         {"same model", "PX1200", "PX1200", "PX1200机型名实际长度6;", ""},
         {"other model", "PX1200", "PX1300", "PX1300机型名实际长度6;", "机型名错误"},
-        {"shorter unit name: head byte 5 must be padding",
-         "PX1200", "PX120", "PX120机型名实际长度5;",
-         "头行填充位判定错误，填充应为0x00，存在错误填充：0x30"},
-        {"16 valid characters: the last 13 count", "CDEFGHIJKLMNP", "ABCDEFGHIJKLMNP1"
-         , "ABCDEFGHIJKLMNP1机型名实际长度16;", "机型名错误"},
+        {"shorter unit name: head byte 5 must be padding", "PX1200", "PX120",
+         "PX120机型名实际长度5;", "头行填充位判定错误，填充应为0x00，存在错误填充：0x30"},
+        {"16 valid characters: the last 13 count", "CDEFGHIJKLMNP", "ABCDEFGHIJKLMNP1",
+         "ABCDEFGHIJKLMNP1机型名实际长度16;", "机型名错误"},
         {"16 valid characters matching their last 13", "DEFGHIJKLMNP1", "ABCDEFGHIJKLMNP1",
          "ABCDEFGHIJKLMNP1机型名实际长度16;", ""},
         {"no valid character: all 13 must be 0x00", "", "#?!", "#?!机型名实际长度0;", ""},

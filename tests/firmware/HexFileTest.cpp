@@ -45,7 +45,8 @@ TEST_F(HexFileTest, LineEndsAndLongLines) {
     };
     const std::string x600(600, 'x');
     const std::vector<Case> cases = {
-        {"600 characters: 511, the 512th lost, then 88", x600 + "\n",
+        {"600 characters: 511, the 512th lost, then 88",
+         x600 + "\n",
          {std::string(511, 'x'), std::string(88, 'x')}},
         {"a lone CR is dropped and the next byte taken", "AB\rCD\n", {"ABCD"}},
         {"CR at the end of the file stays", "A\r", {"A\r"}},
@@ -79,7 +80,8 @@ TEST_F(HexFileTest, RecordsAreCountedAtLineStartsAfterLf) {
         SCOPED_TRACE(c.name);
         OpenWith(c.bytes);
         EXPECT_EQ(file_.RecordCount(), c.records);
-        EXPECT_TRUE(file_.ReadLine() || c.bytes.empty()) << "the count leaves the file at its start";
+        EXPECT_TRUE(file_.ReadLine() || c.bytes.empty())
+            << "the count leaves the file at its start";
         file_.Close();
     }
 }
