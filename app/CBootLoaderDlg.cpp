@@ -6,10 +6,11 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "firmware/FirmwareUpload.h"
 #include "firmware/UpgradeText.h"
@@ -32,45 +33,28 @@ constexpr int kHorizontalUnitsPerChar = 4;
 constexpr int kVerticalUnitsPerLine = 8;
 constexpr int kProgressMaximum = 100;
 constexpr std::chrono::milliseconds kQuietLinkPoll{10};
+constexpr std::chrono::milliseconds kUpdatePeriod{20};
 
 QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-// The upload's view: hands every update to the dialog's thread.
+// The upload's view: leaves every update in the dialog's mailbox for the dialog's thread to take.
 class DialogView final : public UpgradeView {
   public:
-    DialogView(QObject* dialog, QLabel* status, QProgressBar* progress,
-               const std::atomic<bool>& closed)
-        : dialog_(dialog), status_(status), progress_(progress), closed_(closed) {}
+    explicit DialogView(CBootLoaderDlg::Mailbox& mailbox) : mailbox_(mailbox) {}
 
     void ShowStatus(const std::string& text) override {
-        QMetaObject::invokeMethod(
-            dialog_,
-            [status = status_, text = QString::fromStdString(text), &closed = closed_] {
-                if (!closed.load()) {
-                    status->setText(text);
-                }
-            },
-            Qt::QueuedConnection);
+        std::lock_guard lock(mailbox_.mutex);
+        mailbox_.status = text;
     }
     void ShowProgress(float percent) override {
-        const int value = static_cast<int>(std::lround(percent));
-        QMetaObject::invokeMethod(
-            dialog_,
-            [progress = progress_, value, &closed = closed_] {
-                if (!closed.load()) {
-                    progress->setValue(value);
-                }
-            },
-            Qt::QueuedConnection);
+        std::lock_guard lock(mailbox_.mutex);
+        mailbox_.progress = static_cast<int>(std::lround(percent));
     }
 
   private:
-    QObject* dialog_;
-    QLabel* status_;
-    QProgressBar* progress_;
-    const std::atomic<bool>& closed_;
+    CBootLoaderDlg::Mailbox& mailbox_;
 };
 
 }  // namespace
@@ -90,6 +74,8 @@ CBootLoaderDlg::CBootLoaderDlg(DeviceHID& unit, QWidget* parent, std::function<b
     progress_->setRange(0, kProgressMaximum);
     progress_->setValue(0);
     PlaceControls();
+    updates_.setInterval(kUpdatePeriod);
+    connect(&updates_, &QTimer::timeout, this, &CBootLoaderDlg::TakeUpdates);
     connect(load_, &QPushButton::clicked, this, &CBootLoaderDlg::OnLoadFile);
     connect(download_, &QPushButton::clicked, this, &CBootLoaderDlg::OnDownload);
 }
@@ -163,7 +149,15 @@ void CBootLoaderDlg::OnDownload() {
     SetButtonsEnabled(false);
     progress_->setValue(0);
     succeeded_.store(false);
+    {
+        std::lock_guard lock(mailbox_.mutex);
+        // Nothing left over from the last upload.
+        mailbox_.status.reset();
+        mailbox_.progress = -1;
+        mailbox_.finished = false;
+    }
     running_.store(true);
+    updates_.start();
     thread_ = std::jthread([this](std::stop_token stop) { UpgradeThread(stop); });
 }
 
@@ -175,23 +169,46 @@ void CBootLoaderDlg::WaitForQuietLink(std::stop_token stop) {
 
 void CBootLoaderDlg::UpgradeThread(std::stop_token stop) {
     WaitForQuietLink(stop);
-    DialogView view(this, status_, progress_, closed_);
+    DialogView view(mailbox_);
     UpgradeSession session{image_, unit_.hid, log_, view, unit_.ReportedModel(), stop};
     succeeded_.store(DoUpgrade(session));
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (!closed_.load()) {
-                SetButtonsEnabled(true);
-            }
-        },
-        Qt::QueuedConnection);
+    {
+        std::lock_guard lock(mailbox_.mutex);
+        mailbox_.finished = true;
+    }
     running_.store(false);
+}
+
+void CBootLoaderDlg::TakeUpdates() {
+    std::optional<std::string> status;
+    int progress = -1;
+    bool finished = false;
+    {
+        std::lock_guard lock(mailbox_.mutex);
+        status = std::exchange(mailbox_.status, std::nullopt);
+        progress = std::exchange(mailbox_.progress, -1);
+        finished = std::exchange(mailbox_.finished, false);
+    }
+    if (closed_.load()) {
+        updates_.stop();
+        return;  // a closed dialog shows nothing more
+    }
+    if (status) {
+        status_->setText(QString::fromStdString(*status));
+    }
+    if (progress >= 0) {
+        progress_->setValue(progress);
+    }
+    if (finished) {
+        updates_.stop();
+        SetButtonsEnabled(true);
+    }
 }
 
 void CBootLoaderDlg::done(int result) {
     // The dialog goes away: the upload stops before its next frame, and nothing more is shown.
     closed_.store(true);
+    updates_.stop();
     thread_.request_stop();
     QDialog::done(result);
 }

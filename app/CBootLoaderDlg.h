@@ -3,14 +3,19 @@
 // bar follows the frames, and "BootLog.txt" keeps the last upload's steps.
 //
 // Closing the dialog never kills a thread: it asks the upload to stop, which it does before the
-// next frame or at once from any wait, and the destructor joins it. Status updates that arrive for
-// a closed dialog are dropped.
+// next frame or at once from any wait, and the destructor joins it. The upload thread never touches
+// a widget: it leaves its updates in a guarded mailbox that a timer on the dialog's thread takes;
+// a closed dialog takes nothing more.
 #pragma once
 
 #include <QDialog>
 #include <QString>
+#include <QTimer>
 #include <atomic>
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "firmware/BootLog.h"
@@ -42,7 +47,7 @@ class CBootLoaderDlg : public QDialog {
     // Replaces the file-open dialog (tests); returns the chosen path or an empty string.
     void SetFileChooser(std::function<QString(QWidget*)> chooser) { chooser_ = std::move(chooser); }
     bool UploadRunning() const { return running_.load(); }
-    // The last upload's result; meaningful once it has ended.
+    // The last upload's result; meaningful once it has ended (the buttons are back).
     bool LastUploadSucceeded() const { return succeeded_.load(); }
     QString StatusText() const;
     int ProgressPercent() const;
@@ -50,12 +55,22 @@ class CBootLoaderDlg : public QDialog {
 
     void done(int result) override;
 
+    // What the upload thread leaves for the dialog's thread: the latest status line and progress,
+    // and whether the upload has ended. Taken by a timer while an upload runs.
+    struct Mailbox {
+        std::mutex mutex;
+        std::optional<std::string> status;  // UTF-8
+        int progress = -1;                  // percent; -1 when unchanged
+        bool finished = false;
+    };
+
   private:
     void UpgradeThread(std::stop_token stop);
     void WaitForQuietLink(std::stop_token stop);
     QString ChooseFile();
     void PlaceControls();
     void SetButtonsEnabled(bool enabled);
+    void TakeUpdates();
 
     DeviceHID& unit_;
     std::function<bool()> linkBusy_;
@@ -69,5 +84,7 @@ class CBootLoaderDlg : public QDialog {
     std::atomic<bool> running_{false};
     std::atomic<bool> succeeded_{false};
     std::atomic<bool> closed_{false};
+    Mailbox mailbox_;
+    QTimer updates_;
     std::jthread thread_;  // last: joined before the members it uses go away
 };

@@ -60,6 +60,9 @@ struct DialogTest : ::testing::Test {
     DeviceHID device{sim.bus, sim.pacer};
     QString chosen;
     std::unique_ptr<CBootLoaderDlg> dialog;
+
+    // The upload has ended and the dialog shows it: the buttons are back.
+    bool Ended() const { return !dialog->UploadRunning() && dialog->ButtonsEnabled(); }
 };
 
 TEST_F(DialogTest, DownloadBeforeAFileIsChosenDoesNothing) {
@@ -80,7 +83,7 @@ TEST_F(DialogTest, AnUploadRunsOnItsOwnThreadAndEndsWithTheButtonsBack) {
     EXPECT_EQ(dialog->StatusText(), chosen) << "the chosen path";
     dialog->OnDownload();
     EXPECT_FALSE(dialog->ButtonsEnabled()) << "disabled while uploading";
-    ASSERT_TRUE(PumpUntil([&] { return !dialog->UploadRunning(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Ended(); }));
     EXPECT_TRUE(dialog->LastUploadSucceeded());
     EXPECT_TRUE(dialog->ButtonsEnabled());
     EXPECT_EQ(dialog->StatusText(), QString::fromUtf8("升级成功，重启电源生效"));
@@ -93,7 +96,7 @@ TEST_F(DialogTest, AnUploadRunsOnItsOwnThreadAndEndsWithTheButtonsBack) {
 
     // The same file again: a fresh upload and a fresh log.
     dialog->OnDownload();
-    ASSERT_TRUE(PumpUntil([&] { return !dialog->UploadRunning(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Ended(); }));
     EXPECT_TRUE(dialog->LastUploadSucceeded());
     EXPECT_EQ(LogMessages(dir / "BootLog.txt").size(), log.size());
 }
@@ -105,7 +108,7 @@ TEST_F(DialogTest, ACorruptedImageIsRefusedBeforeAnyTraffic) {
     dialog->OnLoadFile();
     unit.bridge->ClearLog();
     dialog->OnDownload();
-    ASSERT_TRUE(PumpUntil([&] { return !dialog->UploadRunning(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Ended(); }));
     EXPECT_EQ(dialog->StatusText(), QString::fromUtf8("固件文件第6行校验和错误，未下载"));
     EXPECT_TRUE(unit.bridge->Reports().empty());
     EXPECT_TRUE(dialog->ButtonsEnabled()) << "the user can pick another file";
@@ -148,7 +151,7 @@ TEST_F(DialogTest, TheImageIsCheckedAgainstTheModelThePollRead) {
     device.Poll();
     unit.bridge->ClearLog();
     dialog->OnDownload();
-    ASSERT_TRUE(PumpUntil([&] { return !dialog->UploadRunning(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Ended(); }));
     EXPECT_EQ(dialog->StatusText(),
               QString::fromUtf8("固件文件第2行的机型名与电源型号PX1200不符，未下载"));
     EXPECT_TRUE(unit.bridge->Reports().empty());
@@ -158,7 +161,7 @@ TEST_F(DialogTest, TheImageIsCheckedAgainstTheModelThePollRead) {
     unit.supply->CorruptPec(0x9A, true);
     device.Poll();
     dialog->OnDownload();
-    ASSERT_TRUE(PumpUntil([&] { return !dialog->UploadRunning(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Ended(); }));
     EXPECT_EQ(dialog->StatusText(),
               QString::fromUtf8("固件文件第2行的机型名与电源型号PX1200不符，未下载"));
 
@@ -166,7 +169,7 @@ TEST_F(DialogTest, TheImageIsCheckedAgainstTheModelThePollRead) {
     unit.supply->CorruptPec(0x9A, false);
     device.Poll();
     dialog->OnDownload();
-    ASSERT_TRUE(PumpUntil([&] { return !dialog->UploadRunning(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Ended(); }));
     EXPECT_TRUE(dialog->LastUploadSucceeded());
 }
 
@@ -182,7 +185,7 @@ TEST_F(DialogTest, TheUploadWaitsForAPollPassStillOnTheLink) {
     EXPECT_TRUE(dialog->UploadRunning());
     EXPECT_TRUE(unit.bridge->Reports().empty()) << "nothing while the poll pass runs";
     polling = false;
-    ASSERT_TRUE(PumpUntil([&] { return !dialog->UploadRunning(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Ended(); }));
     EXPECT_TRUE(dialog->LastUploadSucceeded());
 }
 
