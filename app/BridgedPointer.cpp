@@ -39,12 +39,14 @@ void BridgedPointer::PressSettingsPage(int x, int y) {
     }
 }
 
-void BridgedPointer::Release() {
+void BridgedPointer::Release(int x, int y) {
     if (sliderDrag_ != kSliderIdle) {
         sliderDrag_ = kSliderIdle;
         unit_.ReleaseKnob();
     }
-    // The update check over the update button comes with the self-update.
+    if (unit_.updateButtonRect.Contains(x, y)) {
+        host_.CheckForUpdate();
+    }
 }
 
 void BridgedPointer::Move(int x, int y, bool current) {

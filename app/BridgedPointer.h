@@ -13,7 +13,8 @@ class BridgedPointer {
     BridgedPointer(DeviceHID& unit, PointerHost& host) : unit_(unit), host_(host) {}
 
     void Press(int x, int y);
-    void Release();
+    // A left-button release; over the update button (on either page) it runs the update check.
+    void Release(int x, int y);
     // `current`: the bridged unit is the one shown (the hover follows only then; a drag always).
     void Move(int x, int y, bool current);
 

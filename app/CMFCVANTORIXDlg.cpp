@@ -15,6 +15,7 @@
 #include "app/AppText.h"
 #include "app/CAboutDlg.h"
 #include "app/CBootLoaderDlg.h"
+#include "app/UpdateDialogs.h"
 #include "app/WindowChrome.h"
 #include "geometry/DesignSpace.h"
 #include "platform/AutostartEntry.h"
@@ -247,7 +248,8 @@ void CMFCVANTORIXDlg::mousePressEvent(QMouseEvent* event) {
 
 void CMFCVANTORIXDlg::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && currentDevice_.load() == &bridgedUnit_) {
-        bridgedPointer_.Release();
+        const QPoint at = event->position().toPoint();
+        bridgedPointer_.Release(at.x(), at.y());
     }
 }
 
@@ -276,6 +278,10 @@ void CMFCVANTORIXDlg::OpenMakerSite() {
     if (!webLink_->Open(QUrl(QString::fromLatin1(kMakerSite)))) {
         Warn(WebLinkFailureText(0));
     }
+}
+
+void CMFCVANTORIXDlg::CheckForUpdate() {
+    RunUpdateCheck(*this);
 }
 
 void CMFCVANTORIXDlg::ApplyStartWithSystem(bool on) {

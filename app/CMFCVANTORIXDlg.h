@@ -99,6 +99,7 @@ class CMFCVANTORIXDlg : public QDialog, private PointerHost {
     void ShowPageBackground(int pictureId) override;
     void ApplyStartWithSystem(bool on) override;
     void OpenMakerSite() override;
+    void CheckForUpdate() override;
 
     void ReadClientSize();
     double ScreenDpiScale() const;

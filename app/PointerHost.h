@@ -14,4 +14,6 @@ class PointerHost {
     // The start-with-session switch changed to `on`.
     virtual void ApplyStartWithSystem(bool on) = 0;
     virtual void OpenMakerSite() = 0;
+    // The update button was released on: the self-update check, start to end.
+    virtual void CheckForUpdate() = 0;
 };

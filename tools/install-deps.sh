@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    libhidapi-dev libudev-dev libzip-dev
+    libhidapi-dev libudev-dev libzip-dev libelf-dev libssl-dev openssl
     libgtest-dev
     fonts-dejavu-core
     "$@"
