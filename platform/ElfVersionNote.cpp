@@ -23,8 +23,8 @@ struct ElfEnder {
 
 bool IsOwner(const Elf_Data* data, std::size_t nameOffset, const GElf_Nhdr& header) {
     return header.n_namesz == sizeof kOwner &&
-           std::memcmp(static_cast<const char*>(data->d_buf) + nameOffset, kOwner,
-                       sizeof kOwner) == 0;
+           std::memcmp(static_cast<const char*>(data->d_buf) + nameOffset, kOwner, sizeof kOwner) ==
+               0;
 }
 
 std::uint16_t LittleEndian16(const unsigned char* bytes) {

@@ -17,9 +17,9 @@ inline constexpr std::uint32_t kTypeVersion = 1;
 inline constexpr std::size_t kDescriptorSize = 8;  // four 16-bit parts
 
 enum class NoteState {
-    kNoNote,          // not an ELF file, unreadable, or no version note in it
-    kNoDescriptor,    // the note is there but carries no 8-byte version
-    kVersion,         // parts holds the version
+    kNoNote,        // not an ELF file, unreadable, or no version note in it
+    kNoDescriptor,  // the note is there but carries no 8-byte version
+    kVersion,       // parts holds the version
 };
 
 struct VersionNote {

@@ -79,8 +79,8 @@ QByteArray ScriptText(const RestartPlan& plan) {
 
 bool WriteScript(const RestartPlan& plan) {
     const QByteArray path = QFile::encodeName(plan.script);
-    const int fd =
-        ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kScriptMode);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                          kScriptMode);
     if (fd < 0) {
         return false;
     }

@@ -45,7 +45,8 @@ version::Version CFileAutoUpdate::GetOwnVersion() const {
 }
 
 version::Version CFileAutoUpdate::GetFileVersion(const QString& path) {
-    const elfnote::VersionNote note = elfnote::ReadVersionNote(QFile::encodeName(path).toStdString());
+    const elfnote::VersionNote note =
+        elfnote::ReadVersionNote(QFile::encodeName(path).toStdString());
     return note.state == elfnote::NoteState::kVersion ? version::FromParts(note.parts)
                                                       : version::kUnavailable;
 }

@@ -14,7 +14,8 @@ constexpr int kHttpRedirectLast = 399;
 }  // namespace
 
 bool IsHttps(const QUrl& url) {
-    return url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+    return url.isValid() &&
+           url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
            !url.host().isEmpty();
 }
 
@@ -68,7 +69,8 @@ void PackageDownload::Cancel() {
 
 void PackageDownload::OnRedirected(const QUrl& url) {
     if (!IsHttps(url)) {
-        End(Outcome::kNotHttps);
+        // Not from inside the reply's own signal: the reply is aborted once it has returned.
+        QTimer::singleShot(0, this, [this] { End(Outcome::kNotHttps); });
         return;
     }
     emit reply_->redirectAllowed();

@@ -26,11 +26,11 @@ struct Limits {
 enum class Outcome {
     kRunning,
     kDone,
-    kCancelled,    // by the user
-    kNotHttps,     // the address or a redirect leaves HTTPS
-    kHttpError,    // an answer other than 2xx (404 and the like)
-    kNetworkError, // connection, TLS, name resolution
-    kTimedOut,     // no answer in time, or the transfer stalled
+    kCancelled,     // by the user
+    kNotHttps,      // the address or a redirect leaves HTTPS
+    kHttpError,     // an answer other than 2xx (404 and the like)
+    kNetworkError,  // connection, TLS, name resolution
+    kTimedOut,      // no answer in time, or the transfer stalled
     kTooLarge,
     kWriteFailed,
 };

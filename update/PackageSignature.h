@@ -1,6 +1,7 @@
 // The release signature: "UpdatePackage.zip.sig" beside the package holds the 64-byte Ed25519
-// signature of the package's bytes, made with the release private key (tools/make-update-package.sh).
-// The program carries the release public key; a PEM public key can replace it (self-hosting, tests).
+// signature of the package's bytes, made with the release private key
+// (tools/make-update-package.sh). The program carries the release public key; a PEM public key can
+// replace it (self-hosting, tests).
 #pragma once
 
 #include <QByteArray>

@@ -174,8 +174,8 @@ class Writer {
         const QByteArray path = root_ + '/' + entry.name;
         const bool atRoot = slash < 0 && entry.name == updateplaces::kExecutableName;
         const mode_t mode = atRoot ? kExecutableMode : FileMode(entry.mode);
-        const int fd = ::open(path.constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        const int fd =
+            ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0) {
             return Refusal::kWriteFailed;
         }
@@ -242,9 +242,9 @@ Refusal UnpackChecked(const QString& zipPath, const QString& destination, const 
     Writer writer(destination);
     qint64 totalWritten = 0;
     for (const Entry& entry : entries) {
-        const Refusal r = entry.folder ? (writer.MakeFolders(entry.name) ? Refusal::kNone
-                                                                           : Refusal::kWriteFailed)
-                                       : writer.WriteFile(archive.get(), entry, totalWritten, limits);
+        const Refusal r =
+            entry.folder ? (writer.MakeFolders(entry.name) ? Refusal::kNone : Refusal::kWriteFailed)
+                         : writer.WriteFile(archive.get(), entry, totalWritten, limits);
         if (r != Refusal::kNone) {
             return r;
         }

@@ -21,17 +21,17 @@ struct Limits {
 };
 
 enum class Refusal {
-    kNone,             // unpacked
-    kNotAnArchive,     // missing, unreadable or not a zip archive
-    kUnsafeName,       // absolute, "..", ".", empty component, backslash
-    kLink,             // a symbolic link entry
-    kSpecialFile,      // device, pipe, socket
+    kNone,          // unpacked
+    kNotAnArchive,  // missing, unreadable or not a zip archive
+    kUnsafeName,    // absolute, "..", ".", empty component, backslash
+    kLink,          // a symbolic link entry
+    kSpecialFile,   // device, pipe, socket
     kEncrypted,
     kTooManyEntries,
-    kTooLarge,         // one entry or the total above its limit
-    kRatio,            // compression ratio above its limit
-    kCorrupt,          // data that does not match its entry (size, checksum)
-    kWriteFailed,      // the destination would not take a file (also a duplicate name)
+    kTooLarge,     // one entry or the total above its limit
+    kRatio,        // compression ratio above its limit
+    kCorrupt,      // data that does not match its entry (size, checksum)
+    kWriteFailed,  // the destination would not take a file (also a duplicate name)
 };
 
 // Unpacks the archive at `zipPath` into the existing folder `destination`.
