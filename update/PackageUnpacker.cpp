@@ -230,8 +230,10 @@ unsigned FileMode(unsigned zipMode) {
 
 Refusal UnpackChecked(const QString& zipPath, const QString& destination, const Limits& limits) {
     int error = 0;
+    // No ZIP_CHECKCONS: common tools write data descriptors it rejects; every entry is checked
+    // here instead, and its data against its checksum while reading.
     std::unique_ptr<zip_t, ArchiveClose> archive(
-        zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+        zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &error));
     if (!archive) {
         return Refusal::kNotAnArchive;
     }
