@@ -14,7 +14,7 @@ if [ $# -lt 3 ]; then
     exit 2
 fi
 key=$(realpath -- "$1")
-out=$(realpath -- "$2")
+out=$(realpath -m -- "$2")
 executable=$3
 shift 3
 
