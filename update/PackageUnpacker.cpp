@@ -80,8 +80,11 @@ Refusal CheckType(zip_t* archive, zip_uint64_t index, Entry& entry) {
 Refusal CheckSizes(const zip_stat_t& st, const Limits& limits, qint64& total) {
     const auto size = static_cast<qint64>(st.size);
     const auto packed = static_cast<qint64>(st.comp_size);
-    if (st.size > static_cast<zip_uint64_t>(limits.maxEntrySize) ||
-        (total += size) > limits.maxTotalSize) {
+    if (st.size > static_cast<zip_uint64_t>(limits.maxEntrySize)) {
+        return Refusal::kTooLarge;
+    }
+    total += size;
+    if (total > limits.maxTotalSize) {
         return Refusal::kTooLarge;
     }
     if (size > limits.ratioFloor && (packed == 0 || size / packed > limits.maxRatio)) {
