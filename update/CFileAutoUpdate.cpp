@@ -74,15 +74,21 @@ CFileAutoUpdate::Result CFileAutoUpdate::CheckForUpdate() {
         case Fetch::kDone:
             break;
     }
-    if (!Verified(places_.firstDownload, signatureBytes)) {
+    // Nothing of the package is unpacked before its signature holds.
+    bool signatureHolds = false;
+    version::Version latest = version::kUnavailable;
+    ui_.RunAside([&] {
+        signatureHolds = Verified(places_.firstDownload, signatureBytes);
+        if (signatureHolds) {
+            latest = GetPackageVersion(places_.firstDownload);
+        }
+    });
+    if (!signatureHolds) {
         ui_.Warn(updatetext::PackageUnreadable() + QLatin1Char('\n') +
                  updatetext::SignatureRejected());
         QFile::remove(places_.firstDownload);
         return Result::kStopped;
     }
-
-    version::Version latest = version::kUnavailable;
-    ui_.RunAside([&] { latest = GetPackageVersion(places_.firstDownload); });
     if (latest == version::kUnavailable) {
         ui_.Warn(updatetext::PackageUnreadable());
         QFile::remove(places_.firstDownload);
@@ -137,11 +143,12 @@ bool CFileAutoUpdate::DownloadPackageHere() {
     if (FetchSigned(target, signatureBytes) != Fetch::kDone) {
         return false;
     }
-    if (!Verified(target, signatureBytes)) {
+    bool holds = false;
+    ui_.RunAside([&] { holds = Verified(target, signatureBytes); });
+    if (!holds) {
         QFile::remove(target);
-        return false;
     }
-    return true;
+    return holds;
 }
 
 bool CFileAutoUpdate::InstallAndRestart(const QString& packagePath) {

@@ -56,17 +56,21 @@ bool VerifyFile(const QString& packagePath, const QByteArray& signatureBytes,
     if (!key || !package.open(QIODevice::ReadOnly)) {
         return false;
     }
-    // Ed25519 signs the message in one piece; the package is size-limited by its download.
-    const QByteArray bytes = package.readAll();
+    // Ed25519 verifies the message in one piece; mapped, not copied.
+    const qint64 size = package.size();
+    static const uchar kEmpty = 0;
+    const uchar* bytes = size > 0 ? package.map(0, size) : &kEmpty;
+    if (bytes == nullptr) {
+        return false;
+    }
     std::unique_ptr<EVP_MD_CTX, MdFree> ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) {
         return false;
     }
     return EVP_DigestVerify(ctx.get(),
                             reinterpret_cast<const unsigned char*>(signatureBytes.constData()),
-                            static_cast<std::size_t>(signatureBytes.size()),
-                            reinterpret_cast<const unsigned char*>(bytes.constData()),
-                            static_cast<std::size_t>(bytes.size())) == 1;
+                            static_cast<std::size_t>(signatureBytes.size()), bytes,
+                            static_cast<std::size_t>(size)) == 1;
 }
 
 }  // namespace signature
