@@ -306,6 +306,27 @@ TEST_F(UpdateCheckTest, PackageThatCannotMoveBesideTheProgramIsFetchedIntoTheCur
                     .contains(restart::ShellQuoted(current.filePath("UpdatePackage.zip"))));
 }
 
+TEST_F(UpdateCheckTest, SecondDownloadThatFailsKeepsTheFirstPackage) {
+    Publish({Executable(kProbeNew)});
+    ASSERT_TRUE(QDir().mkpath(folder + "/UpdatePackage.zip/occupied"));  // the rename fails
+    ui.afterDownload = [this](int downloads) {
+        if (downloads == 2) {  // package and signature arrived once; the server loses them
+            server->Remove(kPackagePath);
+            server->Remove(kSignaturePath);
+        }
+    };
+    QTemporaryDir current;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(current.path()));
+    const CFileAutoUpdate::Result result = Check();
+    QDir::setCurrent(before);
+    EXPECT_EQ(result, CFileAutoUpdate::Result::kStopped);
+    EXPECT_EQ(ui.warnings, QStringList{QStringLiteral("下载更新包失败！")});
+    EXPECT_TRUE(QFile::exists(folder + "/_UpdatePackage.zip")) << "the first package stays";
+    EXPECT_TRUE(QDir(current.path()).isEmpty());
+    EXPECT_TRUE(launcher.scripts.isEmpty());
+}
+
 TEST_F(UpdateCheckTest, FolderThatCannotTakeTheScriptIsRefusedBeforeDownloading) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root may write into any folder";

@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QStringList>
+#include <functional>
 #include <ostream>
 #include <vector>
 
@@ -89,6 +90,7 @@ struct RecordingUi : UpdateUi {
     bool cancelDownloads = false;
     int downloads = 0;
     bool ended = false;
+    std::function<void(int downloads)> afterDownload;  // runs after each finished download
 
     void Warn(const QString& text) override { warnings << text; }
     bool Ask(const QString& text) override {
@@ -106,6 +108,9 @@ struct RecordingUi : UpdateUi {
         download.Start();
         if (download.outcome() == download::Outcome::kRunning) {
             loop.exec();
+        }
+        if (afterDownload) {
+            afterDownload(downloads);
         }
     }
     void RunAside(const std::function<void()>& work) override { work(); }
