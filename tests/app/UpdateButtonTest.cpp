@@ -66,7 +66,7 @@ TEST_F(UpdateButtonTest, ReleaseOverTheButtonRunsTheCheckOnEitherPage) {
     const QPoint centre((button.left + button.right) / 2, (button.top + button.bottom) / 2);
     for (const int page : {1, 0}) {
         SCOPED_TRACE(page);
-        window.bridgedUnit().currentPage = page;
+        window.bridgedUnit().ShowPage(page);
         EXPECT_EQ(BoxesAfterRelease(window, centre),
                   QStringList{QStringLiteral("获取本地版本失败！")});
         EXPECT_TRUE(BoxesAfterRelease(window, {button.left - 1, centre.y()}).isEmpty());
