@@ -1,14 +1,15 @@
 # Fails when a file of a lower folder includes a file of a higher one. SOURCE_DIR is the checkout.
-# Order, lowest first: geometry, link, then units, firmware, sim and platform, then render, then
-# app. The firmware upload builds on the link alone.
+# Order, lowest first: geometry, link, then units, firmware, sim and platform, then render and
+# update, then app. The firmware upload builds on the link alone; the self-update on the platform.
 set(rules
-    "geometry:link/ units/ firmware/ sim/ platform/ render/ app/"
-    "link:units/ firmware/ sim/ platform/ render/ app/"
-    "units:firmware/ sim/ platform/ render/ app/"
-    "firmware:units/ sim/ platform/ render/ app/"
-    "sim:firmware/ render/ app/"
-    "platform:units/ firmware/ render/ app/"
-    "render:firmware/ app/")
+    "geometry:link/ units/ firmware/ sim/ platform/ render/ update/ app/"
+    "link:units/ firmware/ sim/ platform/ render/ update/ app/"
+    "units:firmware/ sim/ platform/ render/ update/ app/"
+    "firmware:units/ sim/ platform/ render/ update/ app/"
+    "sim:firmware/ render/ update/ app/"
+    "platform:units/ firmware/ render/ update/ app/"
+    "render:firmware/ update/ app/"
+    "update:units/ firmware/ sim/ render/ app/")
 set(broken "")
 foreach(rule IN LISTS rules)
     string(REPLACE ":" ";" parts "${rule}")
