@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "link/HidTransport.h"
-#include "platform/HotplugSource.h"
+#include "link/HotplugSource.h"
 
 class SimTransport;
 

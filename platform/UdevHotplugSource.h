@@ -6,7 +6,7 @@
 #include <QString>
 #include <string_view>
 
-#include "platform/HotplugSource.h"
+#include "link/HotplugSource.h"
 
 class QSocketNotifier;
 struct udev;

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/HotplugSource.h"
+#include "link/HotplugSource.h"
 
 class SimTransport;
 struct SimBusEvent;

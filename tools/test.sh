@@ -20,14 +20,14 @@ build_and_test() {  # dir, cmake args, ctest args
 
 # The protocol core and its tests on their own: configured without Qt, so nothing of it can lean
 # on Qt unnoticed.
-build_and_test build-core "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTORIX_CORE_ONLY=ON" ""
-build_and_test build-test "-DCMAKE_BUILD_TYPE=RelWithDebInfo" ""
+build_and_test build-core "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTORIX_WERROR=ON -DVANTORIX_CORE_ONLY=ON" ""
+build_and_test build-test "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTORIX_WERROR=ON" ""
 
 if [ "${VANTORIX_QUICK:-0}" != 1 ]; then
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
     export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-    build_and_test build-asan "-DCMAKE_BUILD_TYPE=Debug -DVANTORIX_SANITIZE=address,undefined -DVANTORIX_BENCH=OFF" ""
+    build_and_test build-asan "-DCMAKE_BUILD_TYPE=Debug -DVANTORIX_SANITIZE=address,undefined -DVANTORIX_WERROR=ON -DVANTORIX_BENCH=OFF" ""
 
     # Qt is not instrumented: its own worker threads (image conversion and scaling) would show as
     # races inside its interceptors, so those are ignored; every access of the project's code is
@@ -39,7 +39,7 @@ if [ "${VANTORIX_QUICK:-0}" != 1 ]; then
         tsan_ctest="setarch $(uname -m) -R ctest"
     fi
     echo "=== build-tsan ==="
-    cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTORIX_SANITIZE=thread -DVANTORIX_BENCH=OFF >/dev/null
+    cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTORIX_SANITIZE=thread -DVANTORIX_WERROR=ON -DVANTORIX_BENCH=OFF >/dev/null
     cmake --build build-tsan -j "$jobs"
     $tsan_ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threaded
 fi

@@ -6,7 +6,7 @@ set(rules
     "link:units/ firmware/ sim/ platform/ render/ update/ app/"
     "units:firmware/ sim/ platform/ render/ update/ app/"
     "firmware:units/ sim/ platform/ render/ update/ app/"
-    "sim:firmware/ render/ update/ app/"
+    "sim:firmware/ platform/ render/ update/ app/"
     "platform:units/ firmware/ render/ update/ app/"
     "render:firmware/ update/ app/"
     "update:units/ firmware/ sim/ render/ app/")

@@ -2,7 +2,7 @@
 // memory stick, a serial adapter that is no unit, a volume) are emitted directly.
 #pragma once
 
-#include "platform/HotplugSource.h"
+#include "link/HotplugSource.h"
 
 class FakeHotplugSource final : public HotplugSource {
   public:
