@@ -10,8 +10,8 @@
 
 int CVANTORIXApp::Run() {
     LinkChoice link = ChooseTransport(std::getenv("VANTORIX_SIMULATE"));
-    for (const auto& kind : link.unknownKinds) {
-        std::fprintf(stderr, "VANTORIX_SIMULATE: no simulated unit of kind \"%s\"\n", kind.c_str());
+    if (const std::string message = UnknownKindsMessage(link.unknownKinds); !message.empty()) {
+        std::fprintf(stderr, "%s\n", message.c_str());
     }
     SleepingPacer pacer;
     CMFCVANTORIXDlg window(*link.transport, pacer);

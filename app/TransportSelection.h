@@ -18,5 +18,10 @@ struct LinkChoice {
     std::vector<std::string> unknownKinds;
 };
 
-// `simulate` is the variable's value, or null when unset. Call on the UI thread.
+// `simulate` is the variable's value, or null when unset. A value that names no kind at all (empty,
+// or only commas and blanks) counts as unset. Call on the UI thread.
 LinkChoice ChooseTransport(const char* simulate);
+
+// The one line that tells about kinds the variable names but this build does not simulate, with
+// the valid kinds; empty when there are none. Each kind is shown printable and cut short.
+std::string UnknownKindsMessage(const std::vector<std::string>& unknownKinds);

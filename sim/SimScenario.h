@@ -10,6 +10,9 @@
 #include "sim/SimTransport.h"
 #include "sim/SimUnit.h"
 
+// The unit kinds this build simulates, in the order they are listed to the user.
+std::vector<std::string_view> SimulatedKinds();
+
 // A new simulated unit of the named kind, or null for a kind this build does not simulate.
 std::shared_ptr<SimUnit> MakeSimulatedUnit(std::string_view kind);
 
