@@ -1,5 +1,6 @@
 #include "app/CVANTORIXApp.h"
 
+#include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 
@@ -7,8 +8,39 @@
 #include "app/SimulationDemo.h"
 #include "app/TransportSelection.h"
 #include "link/Pacer.h"
+#include "platform/LocalSocketInstance.h"
+#include "platform/PosixStopSignals.h"
+
+namespace {
+
+// A stop request ends the program as the close button does: boxes and menus open over the window
+// are closed first, so the window's own loop can end and the normal shutdown runs.
+void EndAsIfClosed(CMFCVANTORIXDlg& window) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget != &window && widget->isVisible()) {
+            widget->close();
+        }
+    }
+    window.reject();
+}
+
+void BringToFront(CMFCVANTORIXDlg& window) {
+    if (window.isMinimized()) {
+        window.showNormal();
+    }
+    window.raise();
+    window.activateWindow();
+}
+
+}  // namespace
 
 int CVANTORIXApp::Run() {
+    PosixStopSignals stopSignals;  // first: from here on a stop request waits for the event loop
+    LocalSocketInstance instance(LocalSocketInstance::DefaultDirectory(),
+                                 LocalSocketInstance::SessionKey());
+    if (!instance.Claim()) {
+        return 0;  // the copy already running has been brought to the front
+    }
     LinkChoice link = ChooseTransport(std::getenv("VANTORIX_SIMULATE"));
     if (const std::string message = UnknownKindsMessage(link.unknownKinds); !message.empty()) {
         std::fprintf(stderr, "%s\n", message.c_str());
@@ -20,8 +52,15 @@ int CVANTORIXApp::Run() {
     if (link.simulated != nullptr) {
         new SimulationDemo(*link.simulated, window);  // owned by the window
     }
+    bool stopRequested = false;  // before the window's loop runs, a reject would be lost
+    QObject::connect(&stopSignals, &StopRequests::StopRequested, &window, [&] {
+        stopRequested = true;
+        EndAsIfClosed(window);
+    });
+    QObject::connect(&instance, &SingleInstance::ActivationRequested, &window,
+                     [&window] { BringToFront(window); });
     window.OnInitDialog();
-    if (!window.endRequested()) {  // a picture that failed to load ends the program
+    if (!window.endRequested() && !stopRequested) {  // a picture that failed to load ends it
         window.exec();
     }
     return 0;
