@@ -35,4 +35,13 @@ inline QString LinkAccessDenied() {
         .arg(rule);
 }
 
+// Shown once per run when a unit is present but another program holds its USB interface.
+inline QString LinkBusy() {
+    return QStringLiteral(
+        "检测到电源，但它的 USB 接口正被另一个程序占用。\n"
+        "A power supply is connected, but another program is holding its USB interface.\n\n"
+        "请关闭该程序，然后重新插拔电源。\n"
+        "Close that program, then unplug the unit and plug it in again.");
+}
+
 }  // namespace apptext

@@ -119,7 +119,7 @@ bool CMFCVANTORIXDlg::OnInitDialog() {
     redrawTimer_.start();
     bridgedUnit_.SetStartWithSystem(autostart_->Exists() ? kStartWithSystemOn
                                                          : kStartWithSystemOff);
-    NoteLinkAccess(probe.accessDenied);
+    NoteLinkTrouble(probe.accessDenied, probe.busy);
     return true;
 }
 
@@ -139,7 +139,8 @@ bool CMFCVANTORIXDlg::OnDeviceArrival() {
     frame_.SetUp(device);
     frame_.RenderBackground(device);
     frame_.EquipFonts(device);
-    NoteLinkAccess(connected_.load() == 0 && selection_.AccessDenied());
+    const bool notConnected = connected_.load() == 0;
+    NoteLinkTrouble(notConnected && selection_.AccessDenied(), notConnected && selection_.Busy());
     return true;
 }
 
@@ -328,9 +329,11 @@ double CMFCVANTORIXDlg::ScreenDpiScale() const {
     return screen ? screen->logicalDotsPerInch() / kBaseDpi : 1.0;
 }
 
-void CMFCVANTORIXDlg::NoteLinkAccess(bool accessDenied) {
+void CMFCVANTORIXDlg::NoteLinkTrouble(bool accessDenied, bool busy) {
     if (accessNotice_->ShouldShow(accessDenied)) {
         Warn(apptext::LinkAccessDenied());
+    } else if (accessNotice_->ShouldShowBusy(busy && !accessDenied)) {
+        Warn(apptext::LinkBusy());
     }
 }
 

@@ -104,7 +104,7 @@ class CMFCVANTORIXDlg : public QDialog, private PointerHost {
     void ReadClientSize();
     double ScreenDpiScale() const;
     void SetUpCurrentDevice();
-    void NoteLinkAccess(bool accessDenied);
+    void NoteLinkTrouble(bool accessDenied, bool busy);
     void Warn(const QString& message);
     void TakeDecodedPage();
 

@@ -13,6 +13,16 @@ class LinkAccessNotice {
         return true;
     }
 
+    // The same for a unit that another program holds.
+    bool ShouldShowBusy(bool busy) {
+        if (!busy || busyShown_) {
+            return false;
+        }
+        busyShown_ = true;
+        return true;
+    }
+
   private:
-    bool shown_ = false;  // UI thread only
+    bool shown_ = false;      // UI thread only
+    bool busyShown_ = false;  // UI thread only
 };

@@ -24,6 +24,7 @@ UnitSelection::UnitSelection(Device& directUnit, DeviceHID& bridgedUnit,
 
 ProbeResult UnitSelection::StartupProbe() {
     accessDenied_ = false;
+    busy_ = false;
     connected_ = 0;
     if (OpenDirect(directUnit_.hid) && OpenOwn(directUnit_)) {
         current_ = &directUnit_;
@@ -37,7 +38,9 @@ ProbeResult UnitSelection::StartupProbe() {
             NoteOpenFailure(bridgedUnit_);
         }
     }
-    return {current_.load(), connected_.load(), connected_.load() == 0 && accessDenied_};
+    const bool notConnected = connected_.load() == 0;
+    return {current_.load(), connected_.load(), notConnected && accessDenied_,
+            notConnected && busy_};
 }
 
 bool UnitSelection::OnArrival() {
@@ -45,6 +48,7 @@ bool UnitSelection::OnArrival() {
         return false;
     }
     accessDenied_ = false;
+    busy_ = false;
     Device& probing = *current_.load();
     if (OpenDirect(probing.hid)) {
         if (&probing != &directUnit_) {
@@ -99,4 +103,5 @@ bool UnitSelection::OpenOwn(Device& model) {
 
 void UnitSelection::NoteOpenFailure(const Device& model) {
     accessDenied_ = accessDenied_ || model.hid.LastError() == HidStatus::kAccessDenied;
+    busy_ = busy_ || model.hid.LastError() == HidStatus::kBusy;
 }

@@ -14,6 +14,7 @@ struct ProbeResult {
     Device* current = nullptr;
     int connected = 0;
     bool accessDenied = false;  // a unit is present but the system refused to open it
+    bool busy = false;          // a unit is present but another program holds it
 };
 
 class UnitSelection {
@@ -36,6 +37,7 @@ class UnitSelection {
     void OnUnitNodeRemoved(const QString& node);
 
     bool AccessDenied() const { return accessDenied_; }
+    bool Busy() const { return busy_; }
     const QString& ShownNode() const { return shownNode_; }
 
   private:
@@ -49,4 +51,5 @@ class UnitSelection {
     NodeOf nodeOf_;
     QString shownNode_;  // USB device of the unit being shown
     bool accessDenied_ = false;
+    bool busy_ = false;
 };

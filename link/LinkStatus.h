@@ -7,6 +7,7 @@ enum class LinkStatus {
     kOk = 0,
     kNotFound,      // nothing with that vendor/product, or the path is gone
     kAccessDenied,  // present, but the system refuses access (a set-up step on Linux)
+    kBusy,          // present, but another program holds the interface
     kFailed,        // any other failure of the system call, or a transaction that got no answer
     kBadPec,        // an answer came, but its packet error code does not match
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -49,6 +50,29 @@ std::string UsbfsNodeOf(const std::string& path) {
     char node[64];
     std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", bus, address);
     return node;
+}
+
+// The interface's sysfs node, "/sys/bus/usb/devices/1-1.4:1.2", or empty for a path of another
+// form.
+std::string InterfaceNodeOf(const std::string& path) {
+    if (path.empty() || path.find('/') != std::string::npos ||
+        path.find(':') == std::string::npos) {
+        return {};
+    }
+    return "/sys/bus/usb/devices/" + path;
+}
+
+// A program that claims an interface through libusb binds it to the kernel's "usbfs" driver; since
+// our own handle is not open, someone else holds it.
+bool HeldByAnotherProgram(const std::string& path) {
+    constexpr const char* kClaimedByProgram = "usbfs";
+    const std::string node = InterfaceNodeOf(path);
+    if (node.empty()) {
+        return false;
+    }
+    std::error_code error;
+    const auto driver = std::filesystem::read_symlink(node + "/driver", error);
+    return !error && driver.filename() == kClaimedByProgram;
 }
 
 bool AccessDenied(const std::string& path) {
@@ -95,7 +119,9 @@ std::unique_ptr<HidDevice> HidApiTransport::Open(const std::string& path, HidSta
     }
     hid_device* device = hid_open_path(path.c_str());
     if (device == nullptr) {
-        status = AccessDenied(path) ? HidStatus::kAccessDenied : HidStatus::kFailed;
+        status = AccessDenied(path)           ? HidStatus::kAccessDenied
+                 : HeldByAnotherProgram(path) ? HidStatus::kBusy
+                                              : HidStatus::kFailed;
         return nullptr;
     }
     status = HidStatus::kOk;

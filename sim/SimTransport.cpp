@@ -135,7 +135,7 @@ std::unique_ptr<HidDevice> SimTransport::Open(const std::string& path, HidStatus
     std::lock_guard lock(node->mutex);
     if (!node->present || node->held) {
         // Opening claims the interface, as the USB backend does: a second open is refused.
-        status = node->present ? HidStatus::kFailed : HidStatus::kNotFound;
+        status = node->present ? HidStatus::kBusy : HidStatus::kNotFound;
         return nullptr;
     }
     node->held = true;

@@ -237,3 +237,30 @@ TEST_F(WindowTest, DeniedAccessIsExplainedOncePerRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTest, AUnitHeldByAnotherProgramIsExplainedOnce) {
+    const std::string path = bus.Plug(std::make_shared<SimDirectUnit>());
+    HidStatus status = HidStatus::kOk;
+    auto otherProgram = bus.Open(path, status);  // claims the interface first
+    ASSERT_NE(otherProgram, nullptr);
+    QStringList warnings;
+    CMFCVANTORIXDlg window(bus, pacer);
+    window.SetWarningSink([&](const QString& message) { warnings << message; });
+    window.OnInitDialog();
+    EXPECT_EQ(window.connected(), 0);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings.front().contains("another program"));
+    EXPECT_FALSE(warnings.front().contains("udevadm")) << "not the access explanation";
+
+    EXPECT_TRUE(window.OnDeviceArrival()) << "still held: probed again, not explained again";
+    EXPECT_EQ(warnings.size(), 1);
+
+    otherProgram.reset();  // the other program lets go; the next arrival finds the unit
+    EXPECT_TRUE(window.OnDeviceArrival());
+    EXPECT_EQ(window.connected(), 1);
+    EXPECT_EQ(warnings.size(), 1);
+}
+
+}  // namespace
