@@ -44,4 +44,12 @@ inline QString LinkBusy() {
         "Close that program, then unplug the unit and plug it in again.");
 }
 
+// The start-with-session entry could not be written or removed; %1 is "path: reason".
+inline QString AutostartFailed(const QString& failure) {
+    return QStringLiteral(
+               "无法更改随系统启动设置。\n"
+               "The start-with-session setting could not be changed.\n\n%1")
+        .arg(failure);
+}
+
 }  // namespace apptext

@@ -117,8 +117,7 @@ bool CMFCVANTORIXDlg::OnInitDialog() {
     initialised_ = 1;
     frame_.RenderBackground(device);
     redrawTimer_.start();
-    bridgedUnit_.SetStartWithSystem(autostart_->Exists() ? kStartWithSystemOn
-                                                         : kStartWithSystemOff);
+    ShowStartWithSystemFromDisk();
     NoteLinkTrouble(probe.accessDenied, probe.busy);
     return true;
 }
@@ -285,9 +284,18 @@ void CMFCVANTORIXDlg::CheckForUpdate() {
     RunUpdateCheck(*this);
 }
 
+void CMFCVANTORIXDlg::ShowStartWithSystemFromDisk() {
+    bridgedUnit_.SetStartWithSystem(autostart_->Exists() ? kStartWithSystemOn
+                                                         : kStartWithSystemOff);
+}
+
 void CMFCVANTORIXDlg::ApplyStartWithSystem(bool on) {
-    // A failure keeps the state the user chose; the next start shows what the file says.
-    autostart_->Apply(on);
+    QString failure;
+    if (!autostart_->Apply(on, &failure)) {
+        Warn(apptext::AutostartFailed(failure));
+    }
+    // The switch shows what is on disk, so it never promises a start that will not happen.
+    ShowStartWithSystemFromDisk();
 }
 
 void CMFCVANTORIXDlg::ShowPageBackground(int pictureId) {

@@ -104,6 +104,7 @@ class CMFCVANTORIXDlg : public QDialog, private PointerHost {
     void ReadClientSize();
     double ScreenDpiScale() const;
     void SetUpCurrentDevice();
+    void ShowStartWithSystemFromDisk();
     void NoteLinkTrouble(bool accessDenied, bool busy);
     void Warn(const QString& message);
     void TakeDecodedPage();

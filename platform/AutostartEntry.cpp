@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -50,6 +52,14 @@ QString QuoteExecArgument(const QString& argument) {
     return EscapeString(quoted);
 }
 
+// Names the path and the system's reason, as the message to the user shows them.
+bool Fail(QString* failure, const QString& path, const QString& reason) {
+    if (failure != nullptr) {
+        *failure = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason);
+    }
+    return false;
+}
+
 }  // namespace
 
 AutostartEntry::AutostartEntry(QString executablePath)
@@ -83,31 +93,41 @@ QByteArray AutostartEntry::Contents() const {
     return text.toUtf8();
 }
 
-bool AutostartEntry::Create() const {
-    if (!QDir().mkpath(Directory())) {
-        return false;
+bool AutostartEntry::Create(QString* failure) const {
+    const QString directory = Directory();
+    std::error_code error;
+    std::filesystem::create_directories(QFile::encodeName(directory).toStdString(), error);
+    if (error) {
+        return Fail(failure, directory, QString::fromLocal8Bit(error.message()));
     }
     QSaveFile file(FilePath());
     if (!file.open(QIODevice::WriteOnly)) {
-        return false;
+        return Fail(failure, FilePath(), file.errorString());
     }
     const QByteArray contents = Contents();
     if (file.write(contents) != contents.size()) {
+        const QString reason = file.errorString();
         file.cancelWriting();
-        return false;
+        return Fail(failure, FilePath(), reason);
     }
-    return file.commit();
+    if (!file.commit()) {
+        return Fail(failure, FilePath(), file.errorString());
+    }
+    return true;
 }
 
-bool AutostartEntry::Remove() const {
-    const QString path = FilePath();
-    return QFile::remove(path) || !QFileInfo::exists(path);
+bool AutostartEntry::Remove(QString* failure) const {
+    QFile file(FilePath());
+    if (file.remove() || !QFileInfo::exists(FilePath())) {
+        return true;
+    }
+    return Fail(failure, FilePath(), file.errorString());
 }
 
-bool AutostartEntry::Apply(bool on) const {
+bool AutostartEntry::Apply(bool on, QString* failure) const {
     const bool exists = Exists();
     if (on) {
-        return exists || Create();
+        return exists || Create(failure);
     }
-    return !exists || Remove();
+    return !exists || Remove(failure);
 }

@@ -15,12 +15,14 @@ class AutostartEntry {
 
     bool Exists() const;
     // Writes the entry, creating the folder when missing; replaces the file in one step.
-    bool Create() const;
+    // On failure `failure` (when given) names the path that failed and why.
+    bool Create(QString* failure = nullptr) const;
     // Deletes the entry; true when it is gone afterwards (also when it was never there).
-    bool Remove() const;
+    bool Remove(QString* failure = nullptr) const;
     // Makes the file system follow the switch: on creates the entry when it is missing (an
-    // existing one is left untouched), off removes it. True when the entry now matches.
-    bool Apply(bool on) const;
+    // existing one is left untouched), off removes it. True when the entry now matches; otherwise
+    // `failure` says which path failed and why.
+    bool Apply(bool on, QString* failure = nullptr) const;
 
     // The entry's text.
     QByteArray Contents() const;

@@ -137,6 +137,22 @@ TEST_F(PointerInputTest, StartSwitchWritesAndRemovesTheAutostartEntry) {
     EXPECT_FALSE(autostart.Exists());
 }
 
+TEST_F(PointerInputTest, AStartSwitchThatCannotBeWrittenShowsWhatIsOnDiskAndSaysWhy) {
+    {
+        QFile blocker(config.path() + QStringLiteral("/autostart"));  // the folder cannot be made
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    auto window = BridgedWindow(1);
+    QStringList warnings;
+    window->SetWarningSink([&](const QString& message) { warnings << message; });
+    DeviceHID& unit = window->bridgedUnit();
+    Press(*window, Centre(unit.startToggleRect));
+    EXPECT_EQ(unit.startWithSystem(), kStartWithSystemOff) << "the entry was not written";
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings.front().contains(config.path() + QStringLiteral("/autostart: ")))
+        << warnings.front().toStdString();
+}
+
 TEST_F(PointerInputTest, PageButtonsSwitchPages) {
     auto window = BridgedWindow(0);
     DeviceHID& unit = window->bridgedUnit();

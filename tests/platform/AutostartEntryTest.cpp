@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace {
 
@@ -122,6 +124,52 @@ TEST_F(AutostartEntryTest, UnusableConfigFolderFailsCleanly) {
     EXPECT_FALSE(entry.Apply(true));
     EXPECT_TRUE(entry.Apply(false));
     EXPECT_FALSE(entry.Exists());
+}
+
+TEST_F(AutostartEntryTest, AFailureNamesThePathAndTheReason) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool on;
+        QString failedPath;
+        bool needsNonRoot;  // permissions do not stop the superuser
+    };
+    const QString folder = ConfigHome() + QStringLiteral("/autostart");
+    const Case cases[] = {
+        {"config folder is a file",
+         [&] {
+             QFile blocker(ConfigHome());
+             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+         },
+         true, folder, false},
+        {"entry is a folder with something in it",
+         [&] { ASSERT_TRUE(QDir().mkpath(EntryPath() + QStringLiteral("/inside"))); }, false,
+         EntryPath(), false},
+        {"autostart folder is read-only",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(folder));
+             ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+         },
+         true, EntryPath(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsNonRoot && ::geteuid() == 0) {
+            continue;
+        }
+        QDir(ConfigHome()).removeRecursively();
+        QFile::remove(ConfigHome());
+        c.arrange();
+        const AutostartEntry entry(QStringLiteral("/opt/vantorix/MFCVANTORIX"));
+        const bool before = entry.Exists();
+        QString failure;
+        EXPECT_FALSE(entry.Apply(c.on, &failure));
+        EXPECT_TRUE(failure.startsWith(c.failedPath + QStringLiteral(": ")))
+            << failure.toStdString();
+        EXPECT_GT(failure.size(), c.failedPath.size() + 2) << "the reason follows the path";
+        EXPECT_EQ(entry.Exists(), before) << "nothing changed on disk";
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
 }
 
 }  // namespace
