@@ -37,13 +37,14 @@ bool CCUsbHid::Open(std::uint16_t vendorId, std::uint16_t productId) {
             continue;
         }
         {
-            std::lock_guard lock(handleMutex_);
+            std::unique_lock lock(handleMutex_);
+            // A write under way finishes on the handle it started with, before it is replaced.
+            handleChanged_.wait(lock, [this] { return !writerWriting_; });
             handle_ = std::move(device);  // the old handle closes once no read holds it
             handlePath_ = info.path;
             ++handleGeneration_;
             closed_.store(0);
         }
-        writeBusy_.store(0);
         handleChanged_.notify_all();
         return true;
     }
@@ -55,12 +56,13 @@ bool CCUsbHid::Write(const std::uint8_t* payload, int length) {
     if (length < 1 || length > kMaxPayload || payload == nullptr || closed_.load() != 0) {
         return false;
     }
-    std::shared_ptr<HidDevice> device = CurrentHandle();
-    if (!device) {
-        return false;
-    }
     if (writeBusy_.exchange(1) != 0) {
         return false;  // another write is under way; it owns the send buffer
+    }
+    std::shared_ptr<HidDevice> device = TakeHandleForWrite();
+    if (!device) {
+        writeBusy_.store(0);
+        return false;
     }
     send_[kReportIdOffset] = static_cast<std::uint8_t>(reportId_ & 0xFF);
     std::memcpy(send_.data() + kReportPayloadOffset, payload, static_cast<std::size_t>(length));
@@ -72,13 +74,30 @@ bool CCUsbHid::Write(const std::uint8_t* payload, int length) {
     std::span<const std::uint8_t, kReportSize> report(send_.data(), kReportSize);
     // The write returns once the report has gone out: the moment a pending write completes,
     // which needs no settling pause of its own (the callers pace their exchanges).
-    if (device->Write(report)) {
-        writeBusy_.store(0);
-        return true;
+    const bool sent = device->Write(report);
+    device.reset();
+    EndWrite();
+    if (!sent) {
+        lastError_.store(HidStatus::kFailed);
     }
-    lastError_.store(HidStatus::kFailed);
     writeBusy_.store(0);
-    return false;
+    return sent;
+}
+
+std::shared_ptr<HidDevice> CCUsbHid::TakeHandleForWrite() {
+    std::lock_guard lock(handleMutex_);
+    if (handle_ != nullptr) {
+        writerWriting_ = true;  // from here a release waits until the write is over
+    }
+    return handle_;
+}
+
+void CCUsbHid::EndWrite() {
+    {
+        std::lock_guard lock(handleMutex_);
+        writerWriting_ = false;
+    }
+    handleChanged_.notify_all();
 }
 
 CCUsbHid::Reply CCUsbHid::ReadReply() {
@@ -101,8 +120,9 @@ void CCUsbHid::ReleaseHandle() {
         handlePath_.clear();
         ++handleGeneration_;
         handleChanged_.notify_all();
-        // A read under way holds the handle for at most one reader poll.
-        handleChanged_.wait(lock, [this] { return !readerReading_; });
+        // A read under way holds the handle for at most one reader poll; a write under way for at
+        // most the backend's write time-out. Until both let go the unit is still claimed.
+        handleChanged_.wait(lock, [this] { return !readerReading_ && !writerWriting_; });
     }
 }
 
@@ -114,11 +134,6 @@ CCUsbHid::Capture CCUsbHid::CaptureBuffer() const {
 std::string CCUsbHid::DevicePath() const {
     std::lock_guard lock(handleMutex_);
     return devicePath_;
-}
-
-std::shared_ptr<HidDevice> CCUsbHid::CurrentHandle() const {
-    std::lock_guard lock(handleMutex_);
-    return handle_;
 }
 
 void CCUsbHid::TakeReport(const std::array<std::uint8_t, kReportSize>& report, int length) {

@@ -77,8 +77,11 @@ class CCUsbHid {
     static constexpr std::chrono::milliseconds kReaderPoll{50};  // bounds a stop or handle swap
     void ReaderLoop(std::stop_token stop);
     void TakeReport(const std::array<std::uint8_t, kReportSize>& report, int length);
-    std::shared_ptr<HidDevice> CurrentHandle() const;
-    // Drops the handle and waits until the reader no longer reads on it, so it is really closed.
+    // The handle for one write, marked as in use until EndWrite; null without a handle.
+    std::shared_ptr<HidDevice> TakeHandleForWrite();
+    void EndWrite();
+    // Drops the handle and waits until neither the reader nor a write uses it, so it is really
+    // closed.
     void ReleaseHandle();
 
     HidTransport& transport_;
@@ -105,6 +108,7 @@ class CCUsbHid {
     std::shared_ptr<HidDevice> handle_;
     std::uint64_t handleGeneration_ = 0;
     bool readerReading_ = false;  // the reader holds a handle inside a read
+    bool writerWriting_ = false;  // a write holds a handle
     std::string devicePath_;
     std::string handlePath_;  // path of the held handle
 

@@ -193,6 +193,27 @@ TEST_F(ChannelTest, SecondWriteIsRefusedWhileTheFirstIsUnderWay) {
     EXPECT_EQ(unit->Received().size(), 2u);
 }
 
+TEST_F(ChannelTest, ReopenDuringAWriteWaitsForItAndKeepsTheUnit) {
+    sim.bus.Plug(unit);
+    unit->AnswerWith(ReplyOf({0x10, 0x00, 0x05}));
+    CCUsbHid channel(sim.bus, sim.pacer);
+    ASSERT_TRUE(channel.Open(kVendor, kProduct));
+    unit->SetHolding(true);
+    const std::uint8_t payload[1] = {0x10};
+    auto write = std::async(std::launch::async, [&] { return channel.Write(payload, 1); });
+    unit->WaitForReports(1);
+
+    // The write still claims the unit through the old handle: the open waits for it to end.
+    auto reopen = std::async(std::launch::async, [&] { return channel.Open(kVendor, kProduct); });
+    EXPECT_EQ(reopen.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    unit->SetHolding(false);
+    EXPECT_TRUE(write.get());
+    EXPECT_TRUE(reopen.get()) << "the unit is opened again, not lost";
+    EXPECT_TRUE(channel.IsOpen());
+    ASSERT_TRUE(channel.Write(payload, 1));
+    EXPECT_EQ(channel.ReadReply()[2], 0x05) << "writes and replies go through the new handle";
+}
+
 TEST_F(ChannelTest, UnpluggedUnitFailsWritesUntilOpenedAgain) {
     const std::string path = sim.bus.Plug(unit);
     unit->AnswerWith(ReplyOf({0x10, 0x00, 0x01}));
