@@ -34,6 +34,9 @@ void PollWorker::Run(std::stop_token stop) {
             // Read afresh each pass, so a switch of unit takes effect at the next one.
             Device* device = currentDevice_.load();
             if (device != nullptr && connected_.load() == 1) {
+                // A stop request ends the poll between reports: at most the report being
+                // written (up to the backend's write time-out on a stalled unit) is waited for.
+                std::stop_callback giveUp(stop, [device] { device->hid.StopWrites(); });
                 device->Poll();
                 resetDone = false;
             } else if (device != nullptr && !resetDone) {

@@ -23,7 +23,8 @@ class PollWorker {
 
     // The first pass runs at once.
     void Start();
-    // Wakes the worker from its sleep and waits for it; a poll under way finishes first.
+    // Wakes the worker from its sleep and waits for it. A poll under way sends no further report:
+    // only the one being written is waited for.
     void Stop();
     bool Running() const { return thread_.joinable(); }
     // True while a pass may be on the link. Set before the pass reads the upgrade-running flag, so

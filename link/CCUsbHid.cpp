@@ -44,6 +44,7 @@ bool CCUsbHid::Open(std::uint16_t vendorId, std::uint16_t productId) {
             handlePath_ = info.path;
             ++handleGeneration_;
             closed_.store(0);
+            writesStopped_.store(false);
         }
         handleChanged_.notify_all();
         return true;
@@ -53,7 +54,8 @@ bool CCUsbHid::Open(std::uint16_t vendorId, std::uint16_t productId) {
 }
 
 bool CCUsbHid::Write(const std::uint8_t* payload, int length) {
-    if (length < 1 || length > kMaxPayload || payload == nullptr || closed_.load() != 0) {
+    if (length < 1 || length > kMaxPayload || payload == nullptr || closed_.load() != 0 ||
+        writesStopped_.load()) {
         return false;
     }
     if (writeBusy_.exchange(1) != 0) {

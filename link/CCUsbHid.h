@@ -56,6 +56,9 @@ class CCUsbHid {
     Reply ReadReply();
     // Releases the device handle; the closed flag keeps its value.
     void Close();
+    // Refuses every write from now until the next successful open, so that a caller in the middle
+    // of a long exchange gives up between reports; a write under way finishes. Any thread.
+    void StopWrites() { writesStopped_.store(true); }
 
     bool ReplyFailed() const { return replyFailed_.load() != 0; }
     Capture CaptureBuffer() const;
@@ -91,6 +94,7 @@ class CCUsbHid {
     std::atomic<int> replyFailed_{0};
     std::atomic<int> writeBusy_{0};
     std::atomic<int> closed_{1};
+    std::atomic<bool> writesStopped_{false};
     std::atomic<HidStatus> lastError_{HidStatus::kOk};
 
     // Written by the reader, cleared by the writer, read by the reply reader.

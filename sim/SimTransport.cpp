@@ -23,6 +23,8 @@ struct SimTransport::Node final : SimPort {
     std::atomic<HidStatus> openFailure{HidStatus::kOk};
     std::atomic<bool> failWrites{false};
     std::atomic<bool> failReads{false};
+    std::chrono::milliseconds writeStall{0};  // guarded by mutex
+    std::atomic<int> stalledWrites{0};
 
     void SendInputReport(const SimReport& report) override {
         std::lock_guard lock(mutex);
@@ -55,8 +57,13 @@ class SimHandle final : public HidDevice {
 
     bool Write(std::span<const std::uint8_t, kReportSize> report) override {
         {
-            std::lock_guard lock(node_->mutex);
+            std::unique_lock lock(node_->mutex);
             if (!node_->present || node_->failWrites.load()) {
+                return false;
+            }
+            if (node_->writeStall.count() > 0) {
+                ++node_->stalledWrites;
+                node_->changed.wait_for(lock, node_->writeStall, [&] { return !node_->present; });
                 return false;
             }
         }
@@ -218,6 +225,19 @@ void SimTransport::SetReadFailure(const std::string& path, bool fail) {
         node->failReads.store(fail);
         node->changed.notify_all();
     }
+}
+
+void SimTransport::SetWriteStall(const std::string& path, std::chrono::milliseconds stall) {
+    if (auto node = Find(path)) {
+        std::lock_guard lock(node->mutex);
+        node->writeStall = stall;
+        node->changed.notify_all();
+    }
+}
+
+int SimTransport::StalledWrites(const std::string& path) const {
+    auto node = Find(path);
+    return node ? node->stalledWrites.load() : 0;
 }
 
 void SimTransport::SetListener(std::function<void(const SimBusEvent&)> listener) {

@@ -3,6 +3,7 @@
 // read fail on demand.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,11 @@ class SimTransport final : public HidTransport {
     void SetOpenFailure(const std::string& path, HidStatus status);
     void SetWriteFailure(const std::string& path, bool fail);
     void SetReadFailure(const std::string& path, bool fail);
+    // A unit that stops taking reports: each write blocks for `stall` (or until the unit is pulled
+    // out) and then fails, as a write that runs into the backend's time-out. Zero ends the stall.
+    void SetWriteStall(const std::string& path, std::chrono::milliseconds stall);
+    // Writes that have run into the stall so far.
+    int StalledWrites(const std::string& path) const;
 
     // Told of every arrival and removal, on the thread that caused it.
     void SetListener(std::function<void(const SimBusEvent&)> listener);

@@ -264,3 +264,30 @@ TEST_F(WindowTest, AUnitHeldByAnotherProgramIsExplainedOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTest, ClosesWithinTheBoundWhileTheUnitStallsEveryWrite) {
+    SimBridgedUnit unit;
+    const std::string path = bus.Plug(unit.bridge);
+    auto window = std::make_unique<CMFCVANTORIXDlg>(bus, pacer);
+    window->OnInitDialog();
+    ASSERT_EQ(window->connected(), 1);
+    pacer.WaitForHeld(1);  // one whole poll done
+
+    // The unit stops taking reports: each write blocks for the backend's time-out and fails.
+    constexpr auto kWriteTimeout = std::chrono::milliseconds(1000);
+    bus.SetWriteStall(path, kWriteTimeout);
+    pacer.Release();
+    while (bus.StalledWrites(path) == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto begin = std::chrono::steady_clock::now();
+    window->reject();
+    window.reset();
+    const auto took = std::chrono::steady_clock::now() - begin;
+    EXPECT_LT(took, std::chrono::milliseconds(2000));
+    EXPECT_EQ(bus.StalledWrites(path), 1) << "only the report being written was waited for";
+}
+
+}  // namespace
