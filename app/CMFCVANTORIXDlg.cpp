@@ -74,6 +74,8 @@ CMFCVANTORIXDlg::CMFCVANTORIXDlg(HidTransport& transport, Pacer& pacer, QWidget*
     ownAutostart_ = std::make_unique<AutostartEntry>(QCoreApplication::applicationFilePath());
     autostart_ = ownAutostart_.get();
 
+    linkCheckTimer_.setInterval(PollWorker::kPeriod);
+    connect(&linkCheckTimer_, &QTimer::timeout, this, &CMFCVANTORIXDlg::OnLinkCheck);
     redrawTimer_.setInterval(kRedrawPeriodMs);
     connect(&redrawTimer_, &QTimer::timeout, this, [this] {
         TakeDecodedPage();
@@ -83,6 +85,7 @@ CMFCVANTORIXDlg::CMFCVANTORIXDlg(HidTransport& transport, Pacer& pacer, QWidget*
 
 CMFCVANTORIXDlg::~CMFCVANTORIXDlg() {
     redrawTimer_.stop();
+    linkCheckTimer_.stop();
     pacer_.Pause(kShutdownSettle);
     pollWorker_.Stop();
     directUnit_.hid.Close();
@@ -117,6 +120,7 @@ bool CMFCVANTORIXDlg::OnInitDialog() {
     initialised_ = 1;
     frame_.RenderBackground(device);
     redrawTimer_.start();
+    linkCheckTimer_.start();
     ShowStartWithSystemFromDisk();
     NoteLinkTrouble(probe.accessDenied, probe.busy);
     return true;
@@ -133,6 +137,24 @@ bool CMFCVANTORIXDlg::OnDeviceArrival() {
     if (!selection_.OnArrival()) {
         return false;
     }
+    SetUpAfterProbe();
+    return true;
+}
+
+void CMFCVANTORIXDlg::OnLinkCheck() {
+    switch (selection_.CheckLink()) {
+        case UnitSelection::LinkCheck::kNothing:
+            return;
+        case UnitSelection::LinkCheck::kLost:
+            update();
+            return;
+        case UnitSelection::LinkCheck::kProbed:
+            SetUpAfterProbe();
+            return;
+    }
+}
+
+void CMFCVANTORIXDlg::SetUpAfterProbe() {
     update();
     Device& device = *currentDevice_.load();
     frame_.SetUp(device);
@@ -140,7 +162,6 @@ bool CMFCVANTORIXDlg::OnDeviceArrival() {
     frame_.EquipFonts(device);
     const bool notConnected = connected_.load() == 0;
     NoteLinkTrouble(notConnected && selection_.AccessDenied(), notConnected && selection_.Busy());
-    return true;
 }
 
 void CMFCVANTORIXDlg::OnSerialPortRemoved(const QString& portName) {

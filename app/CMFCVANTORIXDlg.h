@@ -68,6 +68,8 @@ class CMFCVANTORIXDlg : public QDialog, private PointerHost {
     bool OnDeviceArrival();
     void OnSerialPortRemoved(const QString& portName);
     void OnUnitNodeRemoved(const QString& node);
+    // Once a poll period: notices a unit whose handle went stale and takes it back when present.
+    void OnLinkCheck();
 
     Device& directUnit() { return directUnit_; }
     DeviceHID& bridgedUnit() { return bridgedUnit_; }
@@ -105,6 +107,7 @@ class CMFCVANTORIXDlg : public QDialog, private PointerHost {
     double ScreenDpiScale() const;
     void SetUpCurrentDevice();
     void ShowStartWithSystemFromDisk();
+    void SetUpAfterProbe();
     void NoteLinkTrouble(bool accessDenied, bool busy);
     void Warn(const QString& message);
     void TakeDecodedPage();
@@ -135,6 +138,7 @@ class CMFCVANTORIXDlg : public QDialog, private PointerHost {
     UnitSelection selection_;
     PollWorker pollWorker_;  // after the models: it stops before they go away
     QTimer redrawTimer_;
+    QTimer linkCheckTimer_;
     QLineEdit* pointerEcho_ = nullptr;  // hidden, disabled: holds the pointer coordinates
     std::function<void(const QString&)> warn_;
 };

@@ -93,6 +93,29 @@ void UnitSelection::OnUnitNodeRemoved(const QString& node) {
     }
 }
 
+UnitSelection::LinkCheck UnitSelection::CheckLink() {
+    Device* const before = current_.load();
+    LinkCheck lost = LinkCheck::kNothing;
+    if (connected_.load() == 1) {
+        if (!before->hid.DeviceGone()) {
+            staleLoss_ = false;
+            return LinkCheck::kNothing;
+        }
+        connected_ = 0;
+        staleLoss_ = true;
+        lost = LinkCheck::kLost;
+    } else if (!staleLoss_) {
+        return LinkCheck::kNothing;
+    }
+    // A reset unit is usually back at once: probe now rather than a period later.
+    OnArrival();
+    if (connected_.load() == 1) {
+        staleLoss_ = false;
+    }
+    const bool changed = current_.load() != before || connected_.load() == 1;
+    return changed ? LinkCheck::kProbed : lost;
+}
+
 bool UnitSelection::OpenOwn(Device& model) {
     if (!model.hid.IsOpen()) {
         return false;

@@ -36,6 +36,13 @@ class UnitSelection {
     // A USB device went away: the loss of the unit when it is the one being shown.
     void OnUnitNodeRemoved(const QString& node);
 
+    enum class LinkCheck { kNothing, kLost, kProbed };
+    // Once a poll period. A connected unit whose reads fail as gone is lost, also when no hot-plug
+    // event told of it (a stale handle after a suspend or a USB reset); from then on each check
+    // probes for it until it is back. kProbed when a probe changed the current device or the
+    // connected flag (the caller then sets the current device up, as after an arrival).
+    LinkCheck CheckLink();
+
     bool AccessDenied() const { return accessDenied_; }
     bool Busy() const { return busy_; }
     const QString& ShownNode() const { return shownNode_; }
@@ -52,4 +59,5 @@ class UnitSelection {
     QString shownNode_;  // USB device of the unit being shown
     bool accessDenied_ = false;
     bool busy_ = false;
+    bool staleLoss_ = false;  // the unit was lost by failing reads: look for it on each check
 };

@@ -45,6 +45,7 @@ bool CCUsbHid::Open(std::uint16_t vendorId, std::uint16_t productId) {
             ++handleGeneration_;
             closed_.store(0);
             writesStopped_.store(false);
+            deviceGone_.store(false);
         }
         handleChanged_.notify_all();
         return true;
@@ -182,6 +183,9 @@ void CCUsbHid::ReaderLoop(std::stop_token stop) {
             // The device failed or went away: wait for the next open (or close) instead of
             // spinning.
             std::unique_lock lock(handleMutex_);
+            if (generation == handleGeneration_) {
+                deviceGone_.store(true);
+            }
             handleChanged_.wait(lock, stop, [&] { return handleGeneration_ != generation; });
         }
     }

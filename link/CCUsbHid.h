@@ -60,6 +60,10 @@ class CCUsbHid {
     // of a long exchange gives up between reports; a write under way finishes. Any thread.
     void StopWrites() { writesStopped_.store(true); }
 
+    // True once a read on the held handle failed as if the device were gone (it went away, or the
+    // handle went stale through a suspend or a USB reset); false again after the next open.
+    bool DeviceGone() const { return deviceGone_.load(); }
+
     bool ReplyFailed() const { return replyFailed_.load() != 0; }
     Capture CaptureBuffer() const;
     HidStatus LastError() const { return lastError_.load(); }
@@ -95,6 +99,7 @@ class CCUsbHid {
     std::atomic<int> writeBusy_{0};
     std::atomic<int> closed_{1};
     std::atomic<bool> writesStopped_{false};
+    std::atomic<bool> deviceGone_{false};
     std::atomic<HidStatus> lastError_{HidStatus::kOk};
 
     // Written by the reader, cleared by the writer, read by the reply reader.

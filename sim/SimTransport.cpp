@@ -186,6 +186,26 @@ bool SimTransport::Unplug(const std::string& path) {
     return true;
 }
 
+bool SimTransport::MakeStale(const std::string& path) {
+    auto fresh = std::make_shared<Node>();
+    std::shared_ptr<Node> old;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = std::find_if(nodes_.begin(), nodes_.end(),
+                               [&](const auto& n) { return n->path == path; });
+        if (it == nodes_.end()) {
+            return false;
+        }
+        old = *it;
+        fresh->owner = this;
+        fresh->path = old->path;
+        fresh->unit = old->unit;
+        *it = fresh;
+    }
+    old->Leave();
+    return true;
+}
+
 void SimTransport::Reenumerate(Node& node) {
     if (!Unplug(node.path)) {
         return;

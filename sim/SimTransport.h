@@ -35,6 +35,10 @@ class SimTransport final : public HidTransport {
     std::string Plug(std::shared_ptr<SimUnit> unit);
     // Pulls a unit out: its open handles fail from now on. False when the path is not present.
     bool Unplug(const std::string& path);
+    // The unit is reset behind the host's back (a suspend and resume, a USB reset): every open
+    // handle goes stale, no event is raised, and the unit is there to be opened again under the
+    // same path. False when the path is not present.
+    bool MakeStale(const std::string& path);
     std::vector<std::string> Paths() const;
     std::shared_ptr<SimUnit> UnitAt(const std::string& path) const;
 

@@ -291,3 +291,67 @@ TEST_F(WindowTest, ClosesWithinTheBoundWhileTheUnitStallsEveryWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs the window's event loop until `done` or `limit` has passed.
+template <typename Done>
+bool ProcessEventsUntil(Done done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return done();
+}
+
+TEST_F(WindowTest, AHandleThatWentStaleWithoutAnEventIsLostAndTakenBack) {
+    auto unit = std::make_shared<SimDirectUnit>();
+    const std::string path = bus.Plug(unit);
+    CMFCVANTORIXDlg window(bus, pacer);
+    window.OnInitDialog();
+    pacer.WaitForHeld(1);
+    ASSERT_EQ(window.connected(), 1);
+
+    // A USB reset behind the program's back, while the unit cannot be opened for a moment.
+    bus.MakeStale(path);
+    bus.SetOpenFailure(path, HidStatus::kFailed);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window.directUnit().hid.DeviceGone(); },
+                                   std::chrono::seconds(5)))
+        << "the failing read is noticed";
+    window.OnLinkCheck();
+    EXPECT_EQ(window.connected(), 0) << "counted as the loss of the unit";
+    pacer.Step();
+    EXPECT_EQ(window.directUnit().inputVoltage.load(), 0.0f) << "readings reset once";
+
+    // Present again: the timer's next check (one poll period) takes it back, with no event.
+    bus.SetOpenFailure(path, HidStatus::kOk);
+    const auto begin = std::chrono::steady_clock::now();
+    ASSERT_TRUE(
+        ProcessEventsUntil([&] { return window.connected() == 1; }, std::chrono::seconds(3)));
+    EXPECT_LE(std::chrono::steady_clock::now() - begin,
+              2 * PollWorker::kPeriod + std::chrono::milliseconds(200));
+    EXPECT_FALSE(window.directUnit().hid.DeviceGone());
+    const int requests = unit->ReadRequests();
+    pacer.Step();
+    EXPECT_GT(unit->ReadRequests(), requests) << "polled again on the new handle";
+    EXPECT_NEAR(window.directUnit().inputVoltage.load(), 230.0f, 5.0f);
+}
+
+TEST_F(WindowTest, AStaleHandleOfAUnitThatIsStillThereIsReplacedAtTheFirstCheck) {
+    auto unit = std::make_shared<SimDirectUnit>();
+    const std::string path = bus.Plug(unit);
+    CMFCVANTORIXDlg window(bus, pacer);
+    window.OnInitDialog();
+    pacer.WaitForHeld(1);
+    bus.MakeStale(path);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window.directUnit().hid.DeviceGone(); },
+                                   std::chrono::seconds(5)));
+    window.OnLinkCheck();
+    EXPECT_EQ(window.connected(), 1);
+    EXPECT_FALSE(window.directUnit().hid.DeviceGone());
+    const int requests = unit->ReadRequests();
+    pacer.Step();
+    EXPECT_GT(unit->ReadRequests(), requests);
+}
+
+}  // namespace
