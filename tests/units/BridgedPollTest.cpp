@@ -288,6 +288,9 @@ TEST_F(BridgedPoll, FanCommandStepCarriesOutTheRequest) {
     const Case cases[] = {
         {"custom duty taken", 2, false, false, {0x3B, 0x37, 0x00}, true, 0, 0},
         {"custom duty not taken", 2, true, false, {0x3B, 0x37, 0x00}, true, 2, 0},
+        // The write fails: the bridge is reset and the request stays for the next poll. The
+        // read-back that follows cannot reach a bridge that has just left the bus to rejoin it.
+        {"custom duty refused", 2, false, true, {}, false, 2, 1},
         {"automatic", 1, false, false, {0x3B, 0x00, 0x00}, false, 0, 0},
         {"automatic refused", 1, false, true, {}, false, 1, 1},
         {"nothing to send", 0, false, false, {}, false, 0, 0},
@@ -328,7 +331,7 @@ TEST_F(BridgedPoll, FanCommandStepCarriesOutTheRequest) {
         EXPECT_EQ(seen, expected);
         EXPECT_EQ(device.fanRequest, c.requestAfter);
         EXPECT_EQ(unit.bridge->Resets(), c.resets);
-        if (c.request == 2 && !c.unitIgnoresDuty) {
+        if (c.request == 2 && !c.unitIgnoresDuty && !c.unitRefuses) {
             EXPECT_EQ(unit.supply->FanCommand(), 55);
             EXPECT_EQ(unit.supply->FanSpeed(), 400.0 + 16.0 * 55);
         }
