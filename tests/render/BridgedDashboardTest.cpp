@@ -215,3 +215,78 @@ TEST_F(BridgedDashboard, DutyFollowsTheKnobAndIsPrintedAtBothEnds) {
             << c.duty;
     }
 }
+
+namespace {
+
+// Share of the pixels in the text box of DrawLabel(x, y, text) that differ from the same label
+// drawn alone on black: about 0 when the frame shows that text there, in that colour.
+double LabelMismatch(const QImage& frame, int x, int y, const QString& text, const QFont& font,
+                     std::uint32_t rgb) {
+    QImage reference(frame.size(), QImage::Format_RGB32);
+    reference.fill(kBlack);
+    render::DrawLabel(&reference, x, y, &font, rgb, text, render::kAnchorLeft);
+    const QFontMetrics metrics(font, &reference);
+    const Rect box = render::LabelTextRect(x, y, metrics.horizontalAdvance(text), metrics.height(),
+                                           render::kAnchorLeft);
+    int differing = 0;
+    int total = 0;
+    for (int py = std::max(0, box.top); py < std::min(frame.height(), box.bottom); ++py) {
+        for (int px = std::max(0, box.left); px < std::min(frame.width(), box.right); ++px) {
+            const QRgb a = frame.pixel(px, py);
+            const QRgb b = reference.pixel(px, py);
+            const int diff = std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                             std::abs(qBlue(a) - qBlue(b));
+            differing += diff > 60 ? 1 : 0;
+            ++total;
+        }
+    }
+    return total == 0 ? 1.0 : static_cast<double>(differing) / total;
+}
+
+}  // namespace
+
+TEST_F(BridgedDashboard, SettingsPageShowsTheTenIdentityTextsInTheirColours) {
+    d.modelName.Set(QStringLiteral("ZR5PA"));
+    d.ratedInputCurrent = 7.5f;
+    d.ratedOutputCurrent = 100.0f;
+    d.serialText.Set(QStringLiteral("SN-0042"));
+    d.ratedOutputPower = 1200.0f;
+    d.firmwareVersionText.Set(QStringLiteral("QX-1.02-1.003"));
+    d.ShowPage(1);
+    Frame(d, buffer);
+    const QFont& font = Fonts(kH).medium;
+    constexpr std::uint32_t kWhite = 0xFFFFFF;
+
+    // At the design size a design point is a client pixel; y 479.5 and 575.5 truncate.
+    struct Text {
+        int x, y;
+        const char* text;  // as shown; numbers with their unit
+        std::uint32_t rgb;
+        std::uint32_t otherRgb;  // the colour it must not be drawn in
+        bool number;
+        float value;
+        const char* unit;
+    };
+    const Text texts[] = {
+        {270, 479, "ZR5PA", kAccent, kWhite, false, 0, ""},
+        {270, 511, "钛金牌", kAccent, kWhite, false, 0, ""},
+        {294, 543, "7.50 A", kAccent, kWhite, true, 7.5f, "A"},
+        {294, 575, "100 A", kAccent, kWhite, true, 100.0f, "A"},
+        {274, 607, "SN-0042", kAccent, kWhite, false, 0, ""},
+        {592, 479, "1200 W", kAccent, kWhite, true, 1200.0f, "W"},
+        {592, 511, "100-240V", kAccent, kWhite, false, 0, ""},
+        {592, 543, "10年", kAccent, kWhite, false, 0, ""},
+        {592, 575, "QX-1.02-1.003", kWhite, kAccent, false, 0, ""},
+        {946, 512, "26.0430.0001", kWhite, kAccent, false, 0, ""},
+    };
+    for (const Text& t : texts) {
+        SCOPED_TRACE(t.text);
+        const auto mismatch = [&](std::uint32_t rgb) {
+            return t.number ? NumberMismatch(buffer, t.x, t.y, t.value, font, rgb,
+                                             QString::fromUtf8(t.unit), render::kAnchorLeft)
+                            : LabelMismatch(buffer, t.x, t.y, QString::fromUtf8(t.text), font, rgb);
+        };
+        EXPECT_LT(mismatch(t.rgb), kShown);
+        EXPECT_GT(mismatch(t.otherRgb), kNotShown) << "drawn in the wrong colour";
+    }
+}
