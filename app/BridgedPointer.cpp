@@ -8,11 +8,9 @@ void BridgedPointer::Press(int x, int y) {
         return;
     }
     if (unit_.pageButton[0].Contains(x, y)) {
-        unit_.ShowPage(kHomePage);
-        host_.ShowPageBackground(assets::kHomeBackground);
+        host_.RequestPage(kHomePage, assets::kHomeBackground);
     } else if (unit_.pageButton[1].Contains(x, y)) {
-        unit_.ShowPage(kSettingsPage);
-        host_.ShowPageBackground(assets::kSettingsBackground);
+        host_.RequestPage(kSettingsPage, assets::kSettingsBackground);
     } else if (unit_.currentPage() == kSettingsPage) {
         PressSettingsPage(x, y);
     }

@@ -319,25 +319,29 @@ void CMFCVANTORIXDlg::ApplyStartWithSystem(bool on) {
     ShowStartWithSystemFromDisk();
 }
 
-void CMFCVANTORIXDlg::ShowPageBackground(int pictureId) {
-    pageBackground_.Request(pictureId);  // the timer takes it when it is ready
+void CMFCVANTORIXDlg::RequestPage(int page, int pictureId) {
+    pageBackground_.Request(page, pictureId, bridgedUnit_.currentPage());  // the timer takes it
 }
 
 void CMFCVANTORIXDlg::TakeDecodedPage() {
-    switch (pageBackground_.Take(bridgedPictures_.background)) {
-        case PageBackground::Outcome::kNothingYet:
-            return;
-        case PageBackground::Outcome::kFailed:
-            Warn(QString::fromUtf8(assets::kDecodeFailed));
-            reject();  // the old background stays
-            return;
-        case PageBackground::Outcome::kReady:
-            break;
+    std::optional<PageBackground::Ready> ready = pageBackground_.Take();
+    if (!ready) {
+        return;
     }
+    if (ready->picture.isNull()) {
+        // As any picture that cannot be loaded: say so and close. The page and its background
+        // stay as they were until then.
+        Warn(QString::fromUtf8(assets::kDecodeFailed));
+        reject();
+        return;
+    }
+    bridgedPictures_.background = std::move(ready->picture);
     bridgedUnit_.SetBackgroundImage(&bridgedPictures_.background);
+    bridgedUnit_.ShowPage(ready->page);  // with its background, in the same step
     if (currentDevice_.load() == &bridgedUnit_) {
         frame_.RenderBackground(bridgedUnit_);
     }
+    update();
 }
 
 void CMFCVANTORIXDlg::contextMenuEvent(QContextMenuEvent* event) {

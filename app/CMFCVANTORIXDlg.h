@@ -62,6 +62,9 @@ class CMFCVANTORIXDlg : public QDialog, private PointerHost {
     // The run's once-only access hint; the window keeps its own unless the application lends one.
     void SetAccessNotice(LinkAccessNotice* notice) { accessNotice_ = notice; }
     int sliderDrag() const { return bridgedPointer_.sliderDrag(); }
+    // How a page background is decoded (off the UI thread); the embedded picture unless a test
+    // replaces it. Set before the first page switch.
+    void SetPageDecoder(PageBackground::Decode decode) { pageDecoder_ = std::move(decode); }
 
     // Hot-plug handling: some device arrived (false when ignored because a unit is connected), a
     // serial port or a unit's USB device went away.
@@ -98,7 +101,7 @@ class CMFCVANTORIXDlg : public QDialog, private PointerHost {
     void ToggleMaximized() override;
     void Minimize() override;
     void Close() override;
-    void ShowPageBackground(int pictureId) override;
+    void RequestPage(int page, int pictureId) override;
     void ApplyStartWithSystem(bool on) override;
     void OpenMakerSite() override;
     void CheckForUpdate() override;
@@ -116,7 +119,8 @@ class CMFCVANTORIXDlg : public QDialog, private PointerHost {
     assets::PictureSet directPictures_;
     assets::PictureSet bridgedPictures_;
     bool endRequested_ = false;
-    PageBackground pageBackground_;
+    PageBackground::Decode pageDecoder_ = PageBackground::DecodeEmbedded;  // before pageBackground_
+    PageBackground pageBackground_{[this](int pictureId) { return pageDecoder_(pictureId); }};
     std::unique_ptr<WebLink> ownWebLink_;
     std::unique_ptr<AutostartEntry> ownAutostart_;
     WebLink* webLink_ = nullptr;

@@ -2,30 +2,47 @@
 
 #include "app/AssetLoader.h"
 
+PageBackground::PageBackground(Decode decode) : decode_(std::move(decode)) {}
+
 PageBackground::~PageBackground() {
-    if (decode_.valid()) {
-        decode_.wait();
+    if (running_.valid()) {
+        running_.wait();
     }
 }
 
-void PageBackground::Request(int pictureId) {
-    if (decode_.valid()) {
-        decode_.wait();
-    }
-    decode_ = std::async(std::launch::async, [pictureId] {
-        return assets::DecodePng(assets::EmbeddedPng(pictureId).bytes);
-    });
+QImage PageBackground::DecodeEmbedded(int pictureId) {
+    return assets::DecodePng(assets::EmbeddedPng(pictureId).bytes);
 }
 
-PageBackground::Outcome PageBackground::Take(QImage& picture) {
+void PageBackground::Request(int page, int pictureId, int shownPage) {
+    if (page == shownPage) {
+        wanted_.reset();  // back where we are: a decode under way is dropped when it ends
+        return;
+    }
+    wanted_.emplace(page, pictureId);
+    if (!running_.valid()) {
+        Start(page, pictureId);
+    }
+}
+
+std::optional<PageBackground::Ready> PageBackground::Take() {
     using namespace std::chrono_literals;
-    if (!decode_.valid() || decode_.wait_for(0ms) != std::future_status::ready) {
-        return Outcome::kNothingYet;
+    if (!running_.valid() || running_.wait_for(0ms) != std::future_status::ready) {
+        return std::nullopt;
     }
-    QImage decoded = decode_.get();
-    if (decoded.isNull()) {
-        return Outcome::kFailed;
+    QImage picture = running_.get();
+    if (!wanted_) {
+        return std::nullopt;
     }
-    picture = std::move(decoded);
-    return Outcome::kReady;
+    if (wanted_->first != runningPage_) {
+        Start(wanted_->first, wanted_->second);  // another page was pressed meanwhile
+        return std::nullopt;
+    }
+    wanted_.reset();
+    return Ready{runningPage_, std::move(picture)};
+}
+
+void PageBackground::Start(int page, int pictureId) {
+    runningPage_ = page;
+    running_ = std::async(std::launch::async, decode_, pictureId);
 }

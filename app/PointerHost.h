@@ -10,7 +10,8 @@ class PointerHost {
     virtual void Minimize() = 0;
     virtual void Close() = 0;
     // The bridged unit's page changed: its background picture is to follow.
-    virtual void ShowPageBackground(int pictureId) = 0;
+    // Switches the unit to `page` once its background `pictureId` is ready.
+    virtual void RequestPage(int page, int pictureId) = 0;
     // The start-with-session switch changed to `on`.
     virtual void ApplyStartWithSystem(bool on) = 0;
     virtual void OpenMakerSite() = 0;

@@ -157,10 +157,18 @@ TEST_F(PointerInputTest, PageButtonsSwitchPages) {
     auto window = BridgedWindow(0);
     DeviceHID& unit = window->bridgedUnit();
     ASSERT_EQ(unit.hasPages, 1);
+    // The page changes once its background is decoded, on the window's own timer.
+    const auto pageBecomes = [&](int page) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (unit.currentPage() != page && std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return unit.currentPage() == page;
+    };
     Press(*window, Centre(unit.pageButton[1]));
-    EXPECT_EQ(unit.currentPage(), 1);
+    EXPECT_TRUE(pageBecomes(1));
     Press(*window, Centre(unit.pageButton[0]));
-    EXPECT_EQ(unit.currentPage(), 0);
+    EXPECT_TRUE(pageBecomes(0));
 }
 
 TEST_F(PointerInputTest, DirectUnitsClearButtonAndWebLink) {
