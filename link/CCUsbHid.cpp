@@ -111,6 +111,13 @@ CCUsbHid::Reply CCUsbHid::ReadReply() {
     return reply;
 }
 
+CCUsbHid::Reply CCUsbHid::LatestReply() const {
+    Reply reply;
+    std::lock_guard lock(bufferMutex_);
+    std::copy_n(receive_.begin() + 1, reply.size(), reply.begin());
+    return reply;
+}
+
 void CCUsbHid::Close() {
     ReleaseHandle();
 }

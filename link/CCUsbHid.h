@@ -54,6 +54,9 @@ class CCUsbHid {
     bool Write(const std::uint8_t* payload, int length);
     // Waits 20 ms, then returns the receive buffer after the report id.
     Reply ReadReply();
+    // The receive buffer after the report id as it is now: the latest reply, or zeros when none
+    // came since the last write.
+    Reply LatestReply() const;
     // Releases the device handle; the closed flag keeps its value.
     void Close();
     // Refuses every write from now until the next successful open, so that a caller in the middle
@@ -70,7 +73,15 @@ class CCUsbHid {
     std::string DevicePath() const;
 
     // Bridge commands (one I2C transaction each, paced for the bridge chip).
-    bool I2CWrite(std::uint8_t command, std::uint8_t address, int length, const std::uint8_t* data);
+    //
+    // The chip's answer to a write or read command only says it took the command; a NACK or a
+    // time-out shows afterwards in its status, and leaves its engine holding the failed transfer
+    // until it is cancelled. So every transaction that finds the engine held cancels the transfer
+    // first, and a write learns how its transfer ended from one more status query, unless the
+    // caller leaves that to what follows (the read half of a write-then-read checks it anyway).
+    enum class WriteCheck { kTransferEnded, kTakenOnly };
+    bool I2CWrite(std::uint8_t command, std::uint8_t address, int length, const std::uint8_t* data,
+                  WriteCheck check = WriteCheck::kTransferEnded);
     bool I2CBlockWrite(std::uint8_t command, std::uint8_t address, int count,
                        const std::uint8_t* data);
     bool I2CRead(std::uint8_t address, int length, std::uint8_t* destination);
@@ -82,6 +93,10 @@ class CCUsbHid {
 
   private:
     static constexpr std::chrono::milliseconds kReaderPoll{50};  // bounds a stop or handle swap
+    // Bridge steps shared by the transactions.
+    bool SetBridgeSpeed();
+    bool BridgeEngineIdle(bool& sent);
+    void CancelBridgeTransfer();
     void ReaderLoop(std::stop_token stop);
     void TakeReport(const std::array<std::uint8_t, kReportSize>& report, int length);
     // The handle for one write, marked as in use until EndWrite; null without a handle.

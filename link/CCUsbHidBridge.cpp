@@ -5,7 +5,9 @@
 //
 // Only five transactions exist: write, block write, read, write-then-read, and chip reset. Data
 // longer than one report is not needed and not supported. The stop condition ends every transfer;
-// no repeated start, no cancel, no retry: recovery by reset is the caller's decision.
+// no repeated start, no retry of a transfer. A transfer the chip still holds after a NACK or a
+// time-out is cancelled so that the next transaction can run; any further recovery (a chip reset)
+// is the caller's decision.
 #include <algorithm>
 #include <array>
 
@@ -45,24 +47,70 @@ void PutWriteHeader(CommandReport& report, int transferLength, std::uint8_t addr
 // reply says nothing about this transaction: such a transaction fails. The remaining reports still
 // go out, so the chip sees the same sequence either way.
 
-bool CCUsbHid::I2CWrite(std::uint8_t command, std::uint8_t address, int length,
-                        const std::uint8_t* data) {
-    const int dataLength = length - 1;
-    if (length < 1 || dataLength > mcp2221::kMaxWriteData || (dataLength > 0 && data == nullptr)) {
-        return false;
-    }
+// STATUS/SET PARAMETERS with the set-speed request, before every write. The chip refuses a new
+// speed while its engine holds a transfer; that transfer is cancelled and the speed asked again.
+bool CCUsbHid::SetBridgeSpeed() {
     CommandReport report{};
     PutSetSpeed(report);
     bool sent = Write(report.data(), mcp2221::kCommandReportSize);
     pacer_.Pause(mcp2221::kWritePause);
+    const Reply reply = LatestReply();
+    if (sent && reply[mcp2221::kReplyCommandOffset] == mcp2221::kCmdStatusSetParameters &&
+        reply[mcp2221::kStatusReplySpeedOffset] == mcp2221::kSpeedRefused) {
+        CancelBridgeTransfer();
+        sent = Write(report.data(), mcp2221::kCommandReportSize);
+        pacer_.Pause(mcp2221::kWritePause);
+    }
+    return sent;
+}
 
+// A status query: true when the engine is idle, that is, the last transfer ended well. A transfer
+// it still holds (failed, or never ending) is cancelled, and the answer is false.
+bool CCUsbHid::BridgeEngineIdle(bool& sent) {
+    CommandReport report{};
+    report[mcp2221::kCommandCodeOffset] = mcp2221::kCmdStatusSetParameters;
+    sent = Write(report.data(), mcp2221::kCommandReportSize) && sent;
+    pacer_.Pause(mcp2221::kReadPause);
+    const Reply reply = LatestReply();
+    if (!sent || reply[mcp2221::kReplyCommandOffset] != mcp2221::kCmdStatusSetParameters ||
+        ReplyFailed()) {
+        return false;
+    }
+    if (reply[mcp2221::kStatusReplyEngineStateOffset] != mcp2221::kEngineIdle) {
+        CancelBridgeTransfer();
+        return false;
+    }
+    return true;
+}
+
+void CCUsbHid::CancelBridgeTransfer() {
+    CommandReport report{};
+    report[mcp2221::kCommandCodeOffset] = mcp2221::kCmdStatusSetParameters;
+    report[mcp2221::kStatusCancelOffset] = mcp2221::kCancelTransfer;
+    Write(report.data(), mcp2221::kCommandReportSize);
+    pacer_.Pause(mcp2221::kCancelPause);
+}
+
+bool CCUsbHid::I2CWrite(std::uint8_t command, std::uint8_t address, int length,
+                        const std::uint8_t* data, WriteCheck check) {
+    const int dataLength = length - 1;
+    if (length < 1 || dataLength > mcp2221::kMaxWriteData || (dataLength > 0 && data == nullptr)) {
+        return false;
+    }
+    bool sent = SetBridgeSpeed();
+
+    CommandReport report{};
     PutWriteHeader(report, length, address, command);
     if (dataLength > 0) {
         std::copy_n(data, dataLength, report.begin() + mcp2221::kWriteDataOffset);
     }
     sent = Write(report.data(), mcp2221::kCommandReportSize) && sent;
     pacer_.Pause(mcp2221::kWritePause);
-    return sent && !ReplyFailed();
+    if (!sent || ReplyFailed()) {
+        return false;  // not taken
+    }
+    // Taken; whether the target acknowledged every byte shows in the engine state afterwards.
+    return check == WriteCheck::kTakenOnly || BridgeEngineIdle(sent);
 }
 
 bool CCUsbHid::I2CBlockWrite(std::uint8_t command, std::uint8_t address, int count,
@@ -70,12 +118,10 @@ bool CCUsbHid::I2CBlockWrite(std::uint8_t command, std::uint8_t address, int cou
     if (count < 0 || count > mcp2221::kMaxBlockData || (count > 0 && data == nullptr)) {
         return false;
     }
-    CommandReport report{};
-    PutSetSpeed(report);
-    bool sent = Write(report.data(), mcp2221::kCommandReportSize);
-    pacer_.Pause(mcp2221::kWritePause);
+    bool sent = SetBridgeSpeed();
 
     // Command byte, byte count and the data: the transfer length counts all of them.
+    CommandReport report{};
     PutWriteHeader(report, count + 2, address, command);
     report[mcp2221::kBlockCountOffset] = static_cast<std::uint8_t>(count);
     if (count > 0) {
@@ -83,19 +129,24 @@ bool CCUsbHid::I2CBlockWrite(std::uint8_t command, std::uint8_t address, int cou
     }
     sent = Write(report.data(), mcp2221::kCommandReportSize) && sent;
     pacer_.Pause(mcp2221::kWritePause);
-    return sent && !ReplyFailed();
+    if (!sent || ReplyFailed()) {
+        return false;
+    }
+    return BridgeEngineIdle(sent);
 }
 
 bool CCUsbHid::I2CRead(std::uint8_t address, int length, std::uint8_t* destination) {
     if (length < 1 || length > 0xFFFF || destination == nullptr) {
         return false;
     }
-    // Status query only: no cancel, no speed change.
-    CommandReport report{};
-    report[mcp2221::kCommandCodeOffset] = mcp2221::kCmdStatusSetParameters;
-    bool sent = Write(report.data(), mcp2221::kCommandReportSize);
-    pacer_.Pause(mcp2221::kReadPause);
+    // Status query, no speed change: the transfer before this read (in a write-then-read, its
+    // write half) must have ended well.
+    bool sent = true;
+    if (const bool idle = BridgeEngineIdle(sent); sent && !idle) {
+        return false;
+    }
 
+    CommandReport report{};
     report[mcp2221::kCommandCodeOffset] = mcp2221::kCmdI2cReadData;
     report[mcp2221::kTransferLengthLowOffset] = LowByte(length);
     report[mcp2221::kTransferLengthHighOffset] = HighByte(length);
@@ -113,6 +164,10 @@ bool CCUsbHid::I2CRead(std::uint8_t address, int length, std::uint8_t* destinati
     pacer_.Pause(mcp2221::kReadPause);
 
     if (!sent || ReplyFailed()) {
+        // The target did not answer, or the engine was busy: free it for what comes next.
+        if (sent) {
+            CancelBridgeTransfer();
+        }
         return false;  // the destination keeps what it held
     }
     const Capture data = CaptureBuffer();
@@ -123,8 +178,9 @@ bool CCUsbHid::I2CRead(std::uint8_t address, int length, std::uint8_t* destinati
 bool CCUsbHid::I2CWriteRead(std::uint8_t command, std::uint8_t address, int writeLength,
                             const std::uint8_t* writeData, int readLength,
                             std::uint8_t* destination) {
-    // Two transactions, each with its own stop; a failed write sends no read reports.
-    if (!I2CWrite(command, address, writeLength, writeData)) {
+    // Two transactions, each with its own stop; a write the chip did not take sends no read
+    // reports, and a write it took but that failed ends the read at its opening status query.
+    if (!I2CWrite(command, address, writeLength, writeData, WriteCheck::kTakenOnly)) {
         return false;
     }
     return I2CRead(address, readLength, destination);

@@ -1,6 +1,6 @@
-// The USB-I2C bridge chip's HID command set, as far as this program uses it. Shared by the bridge
-// commands of the channel and the simulated bridge. Offsets count within the 64-byte command report
-// (the channel puts the report id in front) and within the 64-byte reply.
+// The USB-I2C bridge chip's HID command set, as far as this program uses it: the bridge commands
+// of the channel. Offsets count within the 64-byte command report (the channel puts the report id
+// in front) and within the 64-byte reply.
 #pragma once
 
 #include <chrono>
@@ -22,8 +22,9 @@ inline constexpr std::uint8_t kCmdGetI2cData = 0x40;
 inline constexpr std::uint8_t kCmdResetChip = 0x70;
 
 // STATUS/SET PARAMETERS.
-inline constexpr int kStatusCancelOffset = 2;  // 0x00: no cancel
+inline constexpr int kStatusCancelOffset = 2;
 inline constexpr std::uint8_t kNoCancel = 0x00;
+inline constexpr std::uint8_t kCancelTransfer = 0x10;  // ends the engine's transfer, frees the bus
 inline constexpr int kStatusSetSpeedOffset = 3;
 inline constexpr std::uint8_t kSetSpeedRequest = 0x20;
 inline constexpr int kStatusSpeedDividerOffset = 4;
@@ -51,7 +52,7 @@ inline constexpr std::uint8_t kResetKey3 = 0xEF;
 inline constexpr int kReplyCommandOffset = 0;
 inline constexpr int kReplyStatusOffset = 1;
 inline constexpr std::uint8_t kStatusOk = 0x00;
-inline constexpr std::uint8_t kStatusNotCompleted = 0x01;  // I2C engine busy, or the target NACKed
+inline constexpr std::uint8_t kStatusNotCompleted = 0x01;  // the I2C engine is busy: not taken
 inline constexpr std::uint8_t kStatusNoReadData = 0x41;    // GET I2C DATA: the engine has nothing
 inline constexpr int kReplyI2cStateOffset = 2;             // GET I2C DATA: engine state
 inline constexpr int kReplyDataLengthOffset = 3;           // GET I2C DATA: bytes that follow
@@ -66,10 +67,12 @@ inline constexpr int kStatusReplySpeedOffset = 3;
 inline constexpr std::uint8_t kSpeedAccepted = 0x20;
 inline constexpr std::uint8_t kSpeedRefused = 0x21;  // a transfer is under way
 inline constexpr int kStatusReplyEngineStateOffset = 8;
+inline constexpr std::uint8_t kEngineIdle = 0x00;  // the last transfer ended well (or none ran)
 inline constexpr int kStatusReplyDividerOffset = 14;
 
 // Pauses the chip is given after each report.
 inline constexpr std::chrono::milliseconds kWritePause{6};
 inline constexpr std::chrono::milliseconds kReadPause{5};
+inline constexpr std::chrono::milliseconds kCancelPause{5};  // the chip needs well under 1 ms
 
 }  // namespace mcp2221

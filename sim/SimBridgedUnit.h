@@ -7,12 +7,11 @@
 #include "sim/SimI2cBus.h"
 #include "sim/SimMcp2221.h"
 #include "sim/SimPowerSupply.h"
-#include "units/BridgedUnitProtocol.h"
 
 struct SimBridgedUnit {
     std::shared_ptr<SimI2cBus> bus = std::make_shared<SimI2cBus>();
     std::shared_ptr<SimPowerSupply> supply = std::make_shared<SimPowerSupply>();
     std::shared_ptr<SimMcp2221> bridge = std::make_shared<SimMcp2221>(bus);
 
-    SimBridgedUnit() { bus->Attach(bridged::kTargetAddress7, supply); }
+    SimBridgedUnit() { bus->Attach(SimPowerSupply::kAddress7, supply); }
 };

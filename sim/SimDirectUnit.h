@@ -5,11 +5,15 @@
 
 #include <mutex>
 
+#include <array>
+
 #include "sim/SimUnit.h"
-#include "units/DirectUnitProtocol.h"
 
 class SimDirectUnit final : public SimUnit {
   public:
+    // The reply report's readings, from the unit's reply byte table: 48 bytes.
+    static constexpr int kReplySize = 48;
+
     // Readings in physical units; the unit reports them scaled as its firmware does.
     struct Readings {
         double inputVoltage = 230.0;  // V
@@ -25,8 +29,8 @@ class SimDirectUnit final : public SimUnit {
         double energy = 12.5;  // kWh
     };
 
-    std::uint16_t VendorId() const override { return direct::kVendorId; }
-    std::uint16_t ProductId() const override { return direct::kProductId; }
+    std::uint16_t VendorId() const override;
+    std::uint16_t ProductId() const override;
     void HandleOutputReport(std::span<const std::uint8_t, kReportPayloadSize> payload,
                             SimPort& port) override;
 
@@ -35,7 +39,7 @@ class SimDirectUnit final : public SimUnit {
     void SetDrifting(bool drifting);
     Readings Current() const;
     // A raw 48-byte reply as a test wants it, sent instead of the readings.
-    void SetRawReply(const std::array<std::uint8_t, direct::kReplySize>& reply);
+    void SetRawReply(const std::array<std::uint8_t, kReplySize>& reply);
     int ReadRequests() const;
 
   private:
@@ -46,7 +50,7 @@ class SimDirectUnit final : public SimUnit {
     Readings readings_;
     bool drifting_ = true;
     bool raw_ = false;
-    std::array<std::uint8_t, direct::kReplySize> rawReply_{};
+    std::array<std::uint8_t, kReplySize> rawReply_{};
     int step_ = 0;
     int readRequests_ = 0;
 };

@@ -2,39 +2,108 @@
 
 #include <algorithm>
 
-#include "link/Mcp2221Protocol.h"
-
 namespace {
 
-constexpr std::uint8_t kDefaultDivider = 0x1A;  // the chip's power-on bus speed divider
+// USB identity: the chip's factory device descriptor.
+constexpr std::uint16_t kUsbVendorId = 0x04D8;
+constexpr std::uint16_t kUsbProductId = 0x00DD;
+
+// Command codes, from the chip datasheet's table of USB HID commands (byte 0 of a command report,
+// echoed in byte 0 of its response).
+constexpr std::uint8_t kStatusSetParameters = 0x10;
+constexpr std::uint8_t kI2cWriteData = 0x90;
+constexpr std::uint8_t kI2cReadData = 0x91;
+constexpr std::uint8_t kGetI2cData = 0x40;
+constexpr std::uint8_t kResetChip = 0x70;
+
+// Every response: byte 0 echoes the command, byte 1 is its status.
+constexpr int kResponseCommand = 0;
+constexpr int kResponseStatus = 1;
+constexpr std::uint8_t kCompleted = 0x00;
+
+// STATUS/SET PARAMETERS command structure.
+constexpr int kCancelField = 2;
+constexpr std::uint8_t kCancelTransfer = 0x10;
+constexpr int kSetSpeedField = 3;
+constexpr std::uint8_t kSetSpeed = 0x20;
+constexpr int kDividerField = 4;
+
+// STATUS/SET PARAMETERS response structure.
+constexpr int kCancelStatus = 2;
+constexpr std::uint8_t kCancelNothing = 0x00;
+constexpr std::uint8_t kCancelMarked = 0x10;      // the transfer is being cancelled
+constexpr std::uint8_t kCancelAlreadyIdle = 0x11; // the engine was idle: no effect
+constexpr int kSpeedStatus = 3;
+constexpr std::uint8_t kSpeedNotAsked = 0x00;
+constexpr std::uint8_t kSpeedSet = 0x20;
+constexpr std::uint8_t kSpeedRefused = 0x21;  // a transfer is in progress
+constexpr int kRequestedDivider = 4;
+constexpr int kEngineStateInStatus = 8;
+constexpr int kRequestedLengthLow = 9;
+constexpr int kRequestedLengthHigh = 10;
+constexpr int kTransferredLow = 11;
+constexpr int kTransferredHigh = 12;
+constexpr int kCurrentDivider = 14;
+constexpr int kAddressLow = 16;
+constexpr int kSclLine = 22;
+constexpr int kSdaLine = 23;
+
+// I2C WRITE DATA and I2C READ DATA command structure.
+constexpr int kLengthLow = 1;
+constexpr int kLengthHigh = 2;
+constexpr int kTargetAddress = 3;  // 8-bit form: the 7-bit address shifted left by one
+constexpr int kWriteData = 4;      // first byte that goes on the bus after the address
+constexpr int kMaxDataPerReport = 60;
+
+// I2C WRITE DATA and I2C READ DATA response structure.
+constexpr std::uint8_t kEngineBusy = 0x01;  // command not taken
+constexpr int kEngineStateInReply = 2;
+
+// GET I2C DATA response structure.
+constexpr std::uint8_t kReadError = 0x41;
+constexpr int kEngineStateInData = 2;
+constexpr int kDataLength = 3;
+constexpr std::uint8_t kNoValidData = 0x7F;
+constexpr int kData = 4;
+
+// RESET CHIP command structure: three key bytes after the command code.
+constexpr std::uint8_t kResetKey[] = {0xAB, 0xCD, 0xEF};
+
+// Values of the engine state field: the datasheet names the field but not its values; these are
+// the ones the chip reports for the situations simulated here.
+constexpr std::uint8_t kEngineIdle = 0x00;
+constexpr std::uint8_t kEngineSendingAddress = 0x21;
+constexpr std::uint8_t kEngineAddressTimeout = 0x23;
+constexpr std::uint8_t kEngineAddressNack = 0x25;
+constexpr std::uint8_t kEngineReadComplete = 0x55;
+
+constexpr std::uint8_t kPowerOnDivider = 0x1A;  // the chip's power-on bus speed divider
 
 std::uint8_t Address7(std::uint8_t addressByte) {
     return addressByte >> 1;
 }
 
-int TransferLength(std::span<const std::uint8_t, kReportPayloadSize> payload) {
-    return payload[mcp2221::kTransferLengthLowOffset] |
-           (payload[mcp2221::kTransferLengthHighOffset] << 8);
+std::uint16_t RequestedLength(std::span<const std::uint8_t, kReportPayloadSize> payload) {
+    return static_cast<std::uint16_t>(payload[kLengthLow] | (payload[kLengthHigh] << 8));
 }
 
-SimReport Reply(std::uint8_t command, std::uint8_t status) {
+SimReport Response(std::uint8_t command, std::uint8_t status) {
     SimReport reply{};
-    reply[mcp2221::kReplyCommandOffset] = command;
-    reply[mcp2221::kReplyStatusOffset] = status;
+    reply[kResponseCommand] = command;
+    reply[kResponseStatus] = status;
     return reply;
 }
 
 }  // namespace
 
-SimMcp2221::SimMcp2221(std::shared_ptr<SimI2cBus> bus) : bus_(std::move(bus)) {
-    divider_ = kDefaultDivider;
-}
+SimMcp2221::SimMcp2221(std::shared_ptr<SimI2cBus> bus)
+    : bus_(std::move(bus)), engine_(kEngineIdle), divider_(kPowerOnDivider) {}
 
 std::uint16_t SimMcp2221::VendorId() const {
-    return mcp2221::kVendorId;
+    return kUsbVendorId;
 }
 std::uint16_t SimMcp2221::ProductId() const {
-    return mcp2221::kProductId;
+    return kUsbProductId;
 }
 
 void SimMcp2221::HandleOutputReport(std::span<const std::uint8_t, kReportPayloadSize> payload,
@@ -46,31 +115,25 @@ void SimMcp2221::HandleOutputReport(std::span<const std::uint8_t, kReportPayload
 
     SimReport reply;
     switch (payload[0]) {
-        case mcp2221::kCmdStatusSetParameters:
+        case kStatusSetParameters:
             reply = StatusReply(payload);
             break;
-        case mcp2221::kCmdI2cWriteData:
+        case kI2cWriteData:
             reply = WriteData(payload);
             break;
-        case mcp2221::kCmdI2cReadData:
+        case kI2cReadData:
             reply = ReadData(payload);
             break;
-        case mcp2221::kCmdGetI2cData:
+        case kGetI2cData:
             reply = GetData();
             break;
-        case mcp2221::kCmdResetChip:
-            if (payload[1] != mcp2221::kResetKey1 || payload[2] != mcp2221::kResetKey2 ||
-                payload[3] != mcp2221::kResetKey3) {
+        case kResetChip:
+            if (!std::equal(std::begin(kResetKey), std::end(kResetKey), payload.begin() + 1)) {
                 return;  // wrong key: ignored
             }
-            // The chip restarts without answering: everything volatile is lost.
-            engine_ = Engine::kIdle;
-            stalled_ = false;
-            divider_ = kDefaultDivider;
-            readData_.clear();
-            ++resets_;
+            Restart();
             lock.unlock();
-            port.Reenumerate();
+            port.Reenumerate();  // no response: the chip is gone from the bus
             return;
         default:
             return;  // a command this chip does not know goes unanswered
@@ -80,94 +143,151 @@ void SimMcp2221::HandleOutputReport(std::span<const std::uint8_t, kReportPayload
 }
 
 bool SimMcp2221::Busy() const {
-    return stalled_ || engine_ == Engine::kFailed;
+    return engine_ != kEngineIdle && engine_ != kEngineReadComplete;
+}
+
+void SimMcp2221::Restart() {
+    // Everything volatile is lost.
+    engine_ = kEngineIdle;
+    divider_ = kPowerOnDivider;
+    requestedLength_ = 0;
+    transferredLength_ = 0;
+    lastAddress_ = 0;
+    readData_.clear();
+    ++resets_;
 }
 
 SimReport SimMcp2221::StatusReply(std::span<const std::uint8_t, kReportPayloadSize> payload) {
-    SimReport reply = Reply(mcp2221::kCmdStatusSetParameters, mcp2221::kStatusOk);
-    reply[mcp2221::kStatusReplyCancelOffset] = payload[mcp2221::kStatusCancelOffset];
-    if (payload[mcp2221::kStatusSetSpeedOffset] == mcp2221::kSetSpeedRequest) {
-        if (stalled_) {
-            reply[mcp2221::kStatusReplySpeedOffset] = mcp2221::kSpeedRefused;
+    SimReport reply = Response(kStatusSetParameters, kCompleted);
+    bool cancelling = false;
+    reply[kCancelStatus] = kCancelNothing;
+    if (payload[kCancelField] == kCancelTransfer) {
+        if (engine_ == kEngineIdle) {
+            reply[kCancelStatus] = kCancelAlreadyIdle;
         } else {
-            divider_ = payload[mcp2221::kStatusSpeedDividerOffset];
-            reply[mcp2221::kStatusReplySpeedOffset] = mcp2221::kSpeedAccepted;
-            // A new speed also takes the engine out of a failed transfer.
-            if (engine_ == Engine::kFailed) {
-                engine_ = Engine::kIdle;
-            }
+            // The chip frees the bus within a few hundred microseconds; the host looks later.
+            reply[kCancelStatus] = kCancelMarked;
+            cancelling = true;
+            ++cancels_;
         }
     }
-    reply[mcp2221::kStatusReplyEngineStateOffset] = static_cast<std::uint8_t>(engine_);
-    reply[mcp2221::kStatusReplyDividerOffset] = divider_;
+    reply[kSpeedStatus] = kSpeedNotAsked;
+    if (payload[kSetSpeedField] == kSetSpeed) {
+        reply[kRequestedDivider] = payload[kDividerField];
+        if (cancelling || Busy()) {
+            reply[kSpeedStatus] = kSpeedRefused;
+        } else {
+            divider_ = payload[kDividerField];
+            reply[kSpeedStatus] = kSpeedSet;
+        }
+    }
+    // The state as it was when the command arrived, before a cancel takes effect.
+    reply[kEngineStateInStatus] = engine_;
+    reply[kRequestedLengthLow] = static_cast<std::uint8_t>(requestedLength_ & 0xFF);
+    reply[kRequestedLengthHigh] = static_cast<std::uint8_t>(requestedLength_ >> 8);
+    reply[kTransferredLow] = static_cast<std::uint8_t>(transferredLength_ & 0xFF);
+    reply[kTransferredHigh] = static_cast<std::uint8_t>(transferredLength_ >> 8);
+    reply[kCurrentDivider] = divider_;
+    reply[kAddressLow] = lastAddress_;
+    reply[kSclLine] = clockHeldLow_ ? 0 : 1;
+    reply[kSdaLine] = 1;
+    if (cancelling) {
+        engine_ = kEngineIdle;
+        readData_.clear();
+    }
     return reply;
 }
 
-SimReport SimMcp2221::WriteData(std::span<const std::uint8_t, kReportPayloadSize> payload) {
-    const int length = TransferLength(payload);
-    if (Busy() || length < 1 || length > kReportPayloadSize - mcp2221::kPmbusCommandOffset) {
-        return Reply(mcp2221::kCmdI2cWriteData, mcp2221::kStatusNotCompleted);
+// Runs one transfer on the bus and gives the engine state it ends in.
+std::uint8_t SimMcp2221::Run(Transfer& transfer) {
+    if (clockHeldLow_) {
+        transfer.acknowledged = false;
+        return kEngineAddressTimeout;
     }
-    // A write drops data the engine still held from an earlier read.
-    readData_.clear();
+    transfer.acknowledged = transfer.read ? bus_->Read(transfer.address7, transfer.bytes)
+                                          : bus_->Write(transfer.address7, transfer.bytes);
+    if (!transfer.acknowledged) {
+        return kEngineAddressNack;
+    }
+    transferredLength_ = requestedLength_;
+    return transfer.read ? kEngineReadComplete : kEngineIdle;
+}
+
+SimReport SimMcp2221::WriteData(std::span<const std::uint8_t, kReportPayloadSize> payload) {
+    SimReport reply = Response(kI2cWriteData, kCompleted);
+    reply[kEngineStateInReply] = engine_;
+    const std::uint16_t length = RequestedLength(payload);
+    // Transfers longer than one report continue in further reports; this chip is never asked for
+    // one, so it does not take them.
+    if (Busy() || length > kMaxDataPerReport) {
+        reply[kResponseStatus] = kEngineBusy;
+        return reply;
+    }
+    readData_.clear();  // a new transfer drops data an earlier read left unfetched
+    requestedLength_ = length;
+    transferredLength_ = 0;
+    lastAddress_ = payload[kTargetAddress];
     Transfer transfer;
-    transfer.address7 = Address7(payload[mcp2221::kAddressOffset]);
-    transfer.bytes.assign(payload.begin() + mcp2221::kPmbusCommandOffset,
-                          payload.begin() + mcp2221::kPmbusCommandOffset + length);
-    transfer.acknowledged = bus_->Write(transfer.address7, transfer.bytes);
-    engine_ = transfer.acknowledged ? Engine::kIdle : Engine::kFailed;
-    const bool ok = transfer.acknowledged;
+    transfer.address7 = Address7(payload[kTargetAddress]);
+    transfer.bytes.assign(payload.begin() + kWriteData, payload.begin() + kWriteData + length);
+    engine_ = Run(transfer);
     transfers_.push_back(std::move(transfer));
-    return Reply(mcp2221::kCmdI2cWriteData, ok ? mcp2221::kStatusOk : mcp2221::kStatusNotCompleted);
+    return reply;
 }
 
 SimReport SimMcp2221::ReadData(std::span<const std::uint8_t, kReportPayloadSize> payload) {
-    const int length = TransferLength(payload);
-    if (Busy() || length < 1) {
-        return Reply(mcp2221::kCmdI2cReadData, mcp2221::kStatusNotCompleted);
+    SimReport reply = Response(kI2cReadData, kCompleted);
+    reply[kEngineStateInReply] = engine_;
+    const std::uint16_t length = RequestedLength(payload);
+    if (Busy() || length > kMaxDataPerReport) {
+        reply[kResponseStatus] = kEngineBusy;
+        return reply;
     }
+    readData_.clear();
+    requestedLength_ = length;
+    transferredLength_ = 0;
+    lastAddress_ = payload[kTargetAddress];
     Transfer transfer;
     transfer.read = true;
-    transfer.address7 = Address7(payload[mcp2221::kAddressOffset]);
-    // One reply carries at most 60 bytes; longer reads are never asked of this chip here.
-    transfer.bytes.assign(static_cast<std::size_t>(std::min(length, mcp2221::kMaxReplyData)), 0xFF);
-    transfer.acknowledged = bus_->Read(transfer.address7, transfer.bytes);
-    const bool ok = transfer.acknowledged;
-    if (ok) {
+    transfer.address7 = Address7(payload[kTargetAddress]);
+    transfer.bytes.assign(length, 0xFF);
+    engine_ = Run(transfer);
+    if (transfer.acknowledged) {
         readData_ = transfer.bytes;
-        engine_ = Engine::kDataReady;
-    } else {
-        readData_.clear();
-        engine_ = Engine::kFailed;
     }
     transfers_.push_back(std::move(transfer));
-    return Reply(mcp2221::kCmdI2cReadData, ok ? mcp2221::kStatusOk : mcp2221::kStatusNotCompleted);
+    return reply;
 }
 
 SimReport SimMcp2221::GetData() {
-    if (stalled_ || engine_ != Engine::kDataReady) {
-        SimReport reply = Reply(mcp2221::kCmdGetI2cData, mcp2221::kStatusNoReadData);
-        reply[mcp2221::kReplyI2cStateOffset] = static_cast<std::uint8_t>(engine_);
-        reply[mcp2221::kReplyDataLengthOffset] = mcp2221::kReplyNoDataLength;
+    if (engine_ != kEngineReadComplete) {
+        SimReport reply = Response(kGetI2cData, kReadError);
+        reply[kEngineStateInData] = engine_;
+        reply[kDataLength] = kNoValidData;
         return reply;
     }
-    SimReport reply = Reply(mcp2221::kCmdGetI2cData, mcp2221::kStatusOk);
-    reply[mcp2221::kReplyI2cStateOffset] = static_cast<std::uint8_t>(engine_);
-    reply[mcp2221::kReplyDataLengthOffset] = static_cast<std::uint8_t>(readData_.size());
-    std::copy(readData_.begin(), readData_.end(), reply.begin() + mcp2221::kReplyDataOffset);
+    SimReport reply = Response(kGetI2cData, kCompleted);
+    reply[kEngineStateInData] = engine_;
+    reply[kDataLength] = static_cast<std::uint8_t>(readData_.size());
+    std::copy(readData_.begin(), readData_.end(), reply.begin() + kData);
     readData_.clear();
-    engine_ = Engine::kIdle;
+    engine_ = kEngineIdle;
     return reply;
 }
 
 void SimMcp2221::StallEngine() {
     std::lock_guard lock(mutex_);
-    stalled_ = true;
+    engine_ = kEngineSendingAddress;
 }
 
 bool SimMcp2221::EngineStalled() const {
     std::lock_guard lock(mutex_);
-    return stalled_;
+    return engine_ == kEngineSendingAddress;
+}
+
+void SimMcp2221::HoldClockLow(bool hold) {
+    std::lock_guard lock(mutex_);
+    clockHeldLow_ = hold;
 }
 
 std::vector<SimReport> SimMcp2221::Reports() const {
@@ -183,6 +303,11 @@ std::vector<SimMcp2221::Transfer> SimMcp2221::Transfers() const {
 int SimMcp2221::Resets() const {
     std::lock_guard lock(mutex_);
     return resets_;
+}
+
+int SimMcp2221::Cancels() const {
+    std::lock_guard lock(mutex_);
+    return cancels_;
 }
 
 void SimMcp2221::ClearLog() {

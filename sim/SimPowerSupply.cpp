@@ -3,9 +3,54 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace bridged;
-
 namespace {
+
+// Address bytes as the packet error code covers them: write form, then read form.
+constexpr std::uint8_t kWriteAddressByte = SimPowerSupply::kAddress7 << 1;
+constexpr std::uint8_t kReadAddressByte = kWriteAddressByte | 0x01;
+
+// Command codes, from the PMBus command table (standard commands) and the unit's own
+// manufacturer command 0xFE.
+constexpr std::uint8_t kCmdFanCommand1 = 0x3B;
+constexpr std::uint8_t kCmdReadTemperature1 = 0x8D;
+constexpr std::uint8_t kCmdReadTemperature2 = 0x8E;
+constexpr std::uint8_t kCmdReadTemperature3 = 0x8F;
+constexpr std::uint8_t kCmdReadFanSpeed1 = 0x90;
+constexpr std::uint8_t kCmdMfrId = 0x99;
+constexpr std::uint8_t kCmdMfrModel = 0x9A;
+constexpr std::uint8_t kCmdMfrRevision = 0x9B;
+constexpr std::uint8_t kCmdMfrSerial = 0x9E;
+constexpr std::uint8_t kCmdMfrIinMax = 0xA2;
+constexpr std::uint8_t kCmdMfrIoutMax = 0xA6;
+constexpr std::uint8_t kCmdMfrPoutMax = 0xA7;
+constexpr std::uint8_t kCmdManufacturer = 0xFE;
+
+// Block replies (SMBus block read): byte count, then the bytes.
+constexpr int kBlockCount = 0;
+constexpr int kBlockData = 1;
+
+// The two requests the unit takes with command 0xFE (a byte count, then what is asked for), from
+// the unit's table of manufacturer requests: the bulk telemetry page and the status page.
+constexpr std::uint8_t kBulkRequest[] = {0x04, 0x88, 0x89, 0x8B, 0x8C};
+constexpr std::uint8_t kStatusRequest[] = {0x09, 0x01, 0x80, 0x00, 0x00,
+                                           0x00, 0x00, 0x00, 0x00, 0x00};
+
+// Bulk page, from the unit's bulk reply table: count, AC voltage and current, then per rail its
+// voltage (LINEAR16) and current (LINEAR11), then input power and efficiency; the PEC follows.
+constexpr std::uint8_t kBulkCount = 24;  // bytes after the count, before the PEC
+
+// Status page, from the unit's status reply table: six bytes, the PEC follows. Offset 4 is the
+// input frequency (1 for 60 Hz).
+constexpr int kStatusPageLength = 6;
+constexpr int kStatusFrequency = 4;
+constexpr std::uint8_t kFrequency60Hz = 1;
+constexpr std::uint8_t kStatusCount = 5;
+constexpr std::uint8_t kStatusWord0 = 0x01;
+constexpr std::uint8_t kStatusWord1 = 0x80;
+
+// FAN_COMMAND_1: duty in percent as a plain 16-bit word, low byte first; 0 = automatic.
+constexpr std::size_t kFanWordLength = 2;
+constexpr int kFanAutomatic = 0;
 
 constexpr std::uint8_t kIdleBusByte = 0xFF;
 constexpr std::uint8_t kPecPolynomial = 0x07;  // x^8 + x^2 + x + 1
@@ -14,10 +59,6 @@ constexpr int kLinear16Exponent = -9;          // as its VOUT_MODE (0x17) says
 constexpr double kPowerFactor = 0.98;
 constexpr double kFanSpeedAtZeroDuty = 400.0;  // RPM; each percent of duty adds kRpmPerPercent
 constexpr double kRpmPerPercent = 16.0;
-constexpr std::uint8_t kStatusCount = 5;
-constexpr std::uint8_t kStatusWord0 = 0x01;
-constexpr std::uint8_t kStatusWord1 = 0x80;
-
 // The unit's own packet error code: bitwise, most significant bit first.
 std::uint8_t PecStep(std::uint8_t crc, std::uint8_t byte) {
     crc ^= byte;
@@ -72,7 +113,7 @@ bool SimPowerSupply::Write(std::span<const std::uint8_t> bytes) {
     bool acknowledged = false;
     switch (command) {
         case kCmdFanCommand1:
-            if (data.size() == 2) {
+            if (data.size() == kFanWordLength) {
                 if (!ignoreFanCommand_) {
                     fanCommand_ = data[0] | (data[1] << 8);
                 }
@@ -118,7 +159,7 @@ bool SimPowerSupply::Read(std::span<std::uint8_t> bytes) {
         return true;
     }
     std::uint8_t pec = 0;
-    for (const std::uint8_t byte : {kAddressByte, command, kReadAddressByte}) {
+    for (const std::uint8_t byte : {kWriteAddressByte, command, kReadAddressByte}) {
         pec = PecStep(pec, byte);
     }
     for (const std::uint8_t byte : reply) {
@@ -157,8 +198,8 @@ std::vector<std::uint8_t> SimPowerSupply::ReplyFor(std::uint8_t command) const {
             return BlockReply(serial_);
         case kCmdMfrRevision: {
             std::vector<std::uint8_t> reply(revision_.size() + 1);
-            reply[kBlockCountOffset] = static_cast<std::uint8_t>(revision_.size());
-            std::copy(revision_.begin(), revision_.end(), reply.begin() + kBlockDataOffset);
+            reply[kBlockCount] = static_cast<std::uint8_t>(revision_.size());
+            std::copy(revision_.begin(), revision_.end(), reply.begin() + kBlockData);
             return reply;
         }
         case kCmdReadFanSpeed1:
@@ -199,22 +240,22 @@ std::vector<std::uint8_t> SimPowerSupply::WordReply(double value) const {
 
 std::vector<std::uint8_t> SimPowerSupply::BlockReply(const std::string& text) {
     std::vector<std::uint8_t> reply(text.size() + 1);
-    reply[kBlockCountOffset] = static_cast<std::uint8_t>(text.size());
-    std::copy(text.begin(), text.end(), reply.begin() + kBlockDataOffset);
+    reply[kBlockCount] = static_cast<std::uint8_t>(text.size());
+    std::copy(text.begin(), text.end(), reply.begin() + kBlockData);
     return reply;
 }
 
 std::vector<std::uint8_t> SimPowerSupply::BulkReply() const {
     double outputPower = 0.0;
-    for (int rail = 0; rail < kRailCount; ++rail) {
+    for (int rail = 0; rail < kRails; ++rail) {
         outputPower += readings_.railVoltage[rail] * readings_.railCurrent[rail];
     }
     const double inputPower = outputPower * 100.0 / std::max(readings_.efficiency, 1.0);
 
-    std::vector<std::uint8_t> reply{BulkLayout::kCheckedLength - 1};  // bytes after the count
+    std::vector<std::uint8_t> reply{kBulkCount};
     PutLinear11(reply, readings_.acInputVoltage);
     PutLinear11(reply, readings_.acInputCurrent);
-    for (int rail = 0; rail < kRailCount; ++rail) {
+    for (int rail = 0; rail < kRails; ++rail) {
         PutLinear16(reply, readings_.railVoltage[rail]);
         PutLinear11(reply, readings_.railCurrent[rail]);
     }
@@ -224,11 +265,11 @@ std::vector<std::uint8_t> SimPowerSupply::BulkReply() const {
 }
 
 std::vector<std::uint8_t> SimPowerSupply::StatusReply() const {
-    std::vector<std::uint8_t> reply(StatusLayout::kCheckedLength, 0x00);
+    std::vector<std::uint8_t> reply(kStatusPageLength, 0x00);
     reply[0] = kStatusCount;
     reply[1] = kStatusWord0;
     reply[2] = kStatusWord1;
-    reply[StatusLayout::kFrequency] = readings_.sixtyHertz ? kFrequency60Hz : 0x00;
+    reply[kStatusFrequency] = readings_.sixtyHertz ? kFrequency60Hz : 0x00;
     return reply;
 }
 
@@ -248,7 +289,7 @@ void SimPowerSupply::Advance() {
     const double phase = step_ / 10.0;
     const Readings base;
     const double load = 1.0 + 0.15 * std::sin(phase);
-    for (int rail = 0; rail < kRailCount; ++rail) {
+    for (int rail = 0; rail < kRails; ++rail) {
         readings_.railCurrent[rail] = base.railCurrent[rail] * load;
     }
     readings_.railVoltage[0] = base.railVoltage[0] - 0.04 * (load - 1.0);
@@ -261,7 +302,7 @@ void SimPowerSupply::Advance() {
     readings_.hvSideTemperature = base.hvSideTemperature + 4.0 * std::sin(phase / 2.0);
     readings_.fanSpeed = base.fanSpeed + 20.0 * (readings_.temperature - base.temperature);
     double outputPower = 0.0;
-    for (int rail = 0; rail < kRailCount; ++rail) {
+    for (int rail = 0; rail < kRails; ++rail) {
         outputPower += readings_.railVoltage[rail] * readings_.railCurrent[rail];
     }
     const double inputPower = outputPower * 100.0 / readings_.efficiency;

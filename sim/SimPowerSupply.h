@@ -25,10 +25,14 @@
 
 #include "sim/SimBootArea.h"
 #include "sim/SimI2cBus.h"
-#include "units/BridgedUnitProtocol.h"
 
 class SimPowerSupply final : public SimI2cTarget {
   public:
+    // The unit's PMBus address (7-bit).
+    static constexpr std::uint8_t kAddress7 = 0x58;
+    // Output rails, in the order the bulk page carries them: +12V, +5V, +3.3V, +5Vsb.
+    static constexpr int kRails = 4;
+
     // Ratings of one model; MFR_POUT_MAX selects the model name the monitor shows.
     struct Rating {
         double outputPower = 1200.0;   // W
@@ -44,8 +48,8 @@ class SimPowerSupply final : public SimI2cTarget {
         double acInputVoltage = 230.0;
         double acInputCurrent = 2.20;
         bool sixtyHertz = false;
-        std::array<double, bridged::kRailCount> railVoltage{12.05, 5.02, 3.33, 5.01};
-        std::array<double, bridged::kRailCount> railCurrent{35.0, 4.0, 3.0, 0.5};
+        std::array<double, kRails> railVoltage{12.05, 5.02, 3.33, 5.01};
+        std::array<double, kRails> railCurrent{35.0, 4.0, 3.0, 0.5};
         double efficiency = 92.0;         // percent
         double temperature = 42.0;        // READ_TEMPERATURE_1
         double lvSideTemperature = 45.0;  // READ_TEMPERATURE_2
@@ -109,7 +113,7 @@ class SimPowerSupply final : public SimI2cTarget {
 
     std::optional<std::uint8_t> pointer_;  // command selected by the last write
     Page page_ = Page::kNone;
-    int fanCommand_ = bridged::kFanAutomatic;
+    int fanCommand_ = 0;  // 0: the unit runs the fan itself
 
     std::set<std::uint8_t> corruptPec_;
     std::set<std::uint8_t> refused_;

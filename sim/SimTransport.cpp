@@ -158,12 +158,12 @@ std::string SimTransport::Plug(std::shared_ptr<SimUnit> unit) {
     return path;
 }
 
-std::string SimTransport::PlugNode(std::shared_ptr<SimUnit> unit) {
+std::string SimTransport::PlugNode(std::shared_ptr<SimUnit> unit, std::string path) {
     auto node = std::make_shared<Node>();
     node->owner = this;
     node->unit = std::move(unit);
     std::lock_guard lock(mutex_);
-    node->path = "sim:" + std::to_string(nextId_++);
+    node->path = path.empty() ? "sim:" + std::to_string(nextId_++) : std::move(path);
     nodes_.push_back(node);
     return node->path;
 }
@@ -207,10 +207,24 @@ bool SimTransport::MakeStale(const std::string& path) {
 }
 
 void SimTransport::Reenumerate(Node& node) {
-    if (!Unplug(node.path)) {
+    const std::string oldPath = node.path;
+    if (!Unplug(oldPath)) {
         return;
     }
-    Plug(node.unit);
+    bool newPath = false;
+    {
+        std::lock_guard lock(mutex_);
+        newPath = newPathAfterRestart_;
+    }
+    // A fresh node: handles on the old one stay dead even when the path is the same.
+    const std::string path = PlugNode(node.unit, newPath ? std::string() : oldPath);
+    Raise({SimBusEvent::Kind::kArrival, path, node.unit->VendorId(), node.unit->ProductId(),
+           node.unit->SerialPortName()});
+}
+
+void SimTransport::SetNewPathAfterRestart(bool newPath) {
+    std::lock_guard lock(mutex_);
+    newPathAfterRestart_ = newPath;
 }
 
 std::vector<std::string> SimTransport::Paths() const {

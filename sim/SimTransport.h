@@ -52,6 +52,11 @@ class SimTransport final : public HidTransport {
     // Writes that have run into the stall so far.
     int StalledWrites(const std::string& path) const;
 
+    // A unit that restarts (a bridge chip reset) leaves the bus and comes back under the same path,
+    // as a USB backend that names a device by bus and port sees it. Tests may ask for a new path
+    // instead, as a backend that names devices by their enumeration would give.
+    void SetNewPathAfterRestart(bool newPath);
+
     // Told of every arrival and removal, on the thread that caused it.
     void SetListener(std::function<void(const SimBusEvent&)> listener);
 
@@ -66,11 +71,12 @@ class SimTransport final : public HidTransport {
     void Reenumerate(Node& node);
     void Raise(const SimBusEvent& event);
     std::shared_ptr<Node> Find(const std::string& path) const;
-    std::string PlugNode(std::shared_ptr<SimUnit> unit);
+    std::string PlugNode(std::shared_ptr<SimUnit> unit, std::string path = {});
 
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<Node>> nodes_;  // present units, in plug order
     int nextId_ = 1;
+    bool newPathAfterRestart_ = false;
     std::mutex listenerMutex_;
     std::function<void(const SimBusEvent&)> listener_;
 };

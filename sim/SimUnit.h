@@ -17,7 +17,7 @@ class SimPort {
     // Queues one input report (64 payload bytes) for the host to read.
     virtual void SendInputReport(const SimReport& report) = 0;
     // Leaves the bus and joins it again, as a chip reset does: open handles die, the host sees a
-    // removal and then an arrival under a new path.
+    // removal and then an arrival (under the same path unless the bus is told otherwise).
     virtual void Reenumerate() = 0;
 };
 

@@ -272,9 +272,10 @@ void BridgedUnitPoll::PollRevision(BridgedSample& sample) {
 
 void BridgedUnitPoll::SendManufacturerRequest(std::span<const std::uint8_t> request) {
     // The unit answers the next read of the manufacturer command with the page asked for; whether
-    // the request got through shows in that reply, so the write's result is not looked at.
+    // the request got through shows in that reply, so the write's result is not looked at and its
+    // transfer is not waited for (the read's own opening frees the bridge if it failed).
     channel_.I2CWrite(kCmdManufacturer, kAddressByte, static_cast<int>(request.size()) + 1,
-                      request.data());
+                      request.data(), CCUsbHid::WriteCheck::kTakenOnly);
     channel_.pacer().Pause(kAfterRequestPause);
 }
 
@@ -316,6 +317,8 @@ void BridgedUnitPoll::SendFanCommand(std::atomic<int>& fanRequest,
     const int duty = request == kFanSendCustomDuty ? fanDuty.load() : kFanAutomatic;
     const std::uint8_t word[] = {static_cast<std::uint8_t>(duty & 0xFF),
                                  static_cast<std::uint8_t>((duty >> 8) & 0xFF)};
+    // Counts only when the unit acknowledged it: the bridge asks how the transfer ended, so a NACK
+    // keeps the request (the user's automatic choice is not dropped).
     if (channel_.I2CWrite(kCmdFanCommand1, kAddressByte, kFanCommandWriteLength, word)) {
         // Done, unless the UI asked for something new meanwhile: that request stands.
         int expected = request;
@@ -327,9 +330,11 @@ void BridgedUnitPoll::SendFanCommand(std::atomic<int>& fanRequest,
         return;
     }
     // The unit may refuse a duty without saying so: read it back, and send it again next poll
-    // when it did not take. The read's own outcome is not examined; no PEC is checked.
-    Transact(kCmdFanCommand1);
-    if (readBuffer_[kWordLowOffset] != word[0] || readBuffer_[kWordHighOffset] != word[1]) {
+    // when it did not take. No PEC is checked, but a failed read-back confirms nothing: the buffer
+    // then still holds an earlier reply.
+    const bool readBack = Transact(kCmdFanCommand1);
+    if (!readBack || readBuffer_[kWordLowOffset] != word[0] ||
+        readBuffer_[kWordHighOffset] != word[1]) {
         int expected = kFanNothingToSend;
         fanRequest.compare_exchange_strong(expected, kFanSendCustomDuty);
     }

@@ -4,12 +4,21 @@
 #include <memory>
 
 #include "sim/SimDirectUnit.h"
+#include "support/ScriptedUnit.h"
 #include "support/SimBench.h"
 #include "units/Device.h"
 
 namespace {
 
-using Reply = std::array<std::uint8_t, direct::kReplySize>;
+constexpr std::uint16_t kVendor = 0x04D8;
+constexpr std::uint16_t kProduct = 0x003F;
+
+using Reply = std::array<std::uint8_t, 48>;
+
+// Offsets of the readings the gauge cases set, from the unit's reply table.
+constexpr int kInputPowerAt = 11;
+constexpr int kFanSpeedAt = 15;
+constexpr int kTemperatureAt = 40;
 
 void Put(Reply& reply, int offset, std::int32_t value) {
     const auto raw = static_cast<std::uint32_t>(value);
@@ -18,10 +27,28 @@ void Put(Reply& reply, int offset, std::int32_t value) {
     }
 }
 
+// One reply as the unit sends it, every reading different, so that a reading taken from the wrong
+// place or scaled by another rail's factor shows.
+constexpr Reply kReply{
+    0xAA, 0x7E, 0x80,        // 0..2   not read
+    0xE7, 0x00, 0x00, 0x00,  // 3..6   input voltage 231 V
+    0x00, 0x0C, 0x00, 0x00,  // 7..10  input current 3072 / 1024 = 3.0 A
+    0xF4, 0x01, 0x00, 0x00,  // 11..14 input power 500 W
+    0xB6, 0x03, 0x00, 0x00,  // 15..18 fan 950 RPM
+    0x00,                    // 19     not used
+    0x05, 0x02, 0x00, 0x00,  // 20..23 +5Vsb 517 / 102.79 = 5.0297 V
+    0xC6, 0x03, 0x00, 0x00,  // 24..27 +12V  966 / 80.46 = 12.0060 V
+    0x01, 0x02, 0x00, 0x00,  // 28..31 +5V   513 / 102.85 = 4.9878 V
+    0x54, 0x01, 0x00, 0x00,  // 32..35 +3.3V 340 / 102.99 = 3.3013 V
+    0xF9, 0xFD, 0xFF, 0xFF,  // 36..39 -12V -519 / 43.26 = -11.9972 V
+    0x28, 0x00, 0x00, 0x00,  // 40..43 temperature 40 degrees C
+    0x70, 0x17, 0x00, 0x00,  // 44..47 energy 6000 / 6000 = 1.0 kWh
+};
+
 struct DirectUnitTest : ::testing::Test {
     void SetUp() override {
         path = sim.bus.Plug(unit);
-        ASSERT_TRUE(device.hid.Open(direct::kVendorId, direct::kProductId));
+        ASSERT_TRUE(device.hid.Open(kVendor, kProduct));
     }
     void PollWith(const Reply& reply) {
         unit->SetRawReply(reply);
@@ -49,33 +76,56 @@ TEST(DirectUnitModel, StartsWithFullGaugesAndPlaceholderReadouts) {
     EXPECT_FALSE(device.hid.IsOpen());
 }
 
-TEST_F(DirectUnitTest, DecodesEveryReadingFromItsPlace) {
-    Reply reply{};
-    Put(reply, direct::kOffInputVoltage, 231);
-    Put(reply, direct::kOffInputCurrent, 3072);  // 00 0C 00 00
-    Put(reply, direct::kOffInputPower, 500);
-    Put(reply, direct::kOffFanSpeed, 950);
-    Put(reply, direct::kOff5Vsb, 514);
-    Put(reply, direct::kOff12V, 966);
-    Put(reply, direct::kOff5V, 514);
-    Put(reply, direct::kOff3V3, 340);
-    Put(reply, direct::kOffMinus12V, -519);
-    Put(reply, direct::kOffTemperature, 40);
-    Put(reply, direct::kOffEnergy, 6000);  // 70 17 00 00
-    PollWith(reply);
+TEST(DirectUnitWire, PollSendsTheReadRequestAndDecodesEveryReadingFromItsPlace) {
+    SimBench sim;
+    auto unit = std::make_shared<ScriptedUnit>(kVendor, kProduct);
+    SimReport answer{};
+    std::copy(kReply.begin(), kReply.end(), answer.begin());
+    unit->AnswerWith(answer);
+    sim.bus.Plug(unit);
+    Device device(sim.bus, sim.pacer);
+    ASSERT_TRUE(device.hid.Open(kVendor, kProduct));
 
+    device.Poll();
+
+    // AA 7E: frame start; 80: read request; 00 00: parameter; 00.
+    const SimReport request{0xAA, 0x7E, 0x80, 0x00, 0x00, 0x00};
+    EXPECT_EQ(unit->Received(), std::vector<SimReport>{request});
     EXPECT_FLOAT_EQ(device.inputVoltage, 231.0f);
     EXPECT_FLOAT_EQ(device.inputCurrent, 3.0f);
     EXPECT_FLOAT_EQ(device.inputPower, 500.0f);
     EXPECT_EQ(device.fanSpeed, 950);
-    EXPECT_FLOAT_EQ(device.rails[Device::kRail5Vsb], static_cast<float>(514 / 102.79));
+    EXPECT_FLOAT_EQ(device.rails[Device::kRail5Vsb], static_cast<float>(517 / 102.79));
     EXPECT_FLOAT_EQ(device.rails[Device::kRail12V], static_cast<float>(966 / 80.46));
-    EXPECT_FLOAT_EQ(device.rails[Device::kRail5V], static_cast<float>(514 / 102.85));
+    EXPECT_FLOAT_EQ(device.rails[Device::kRail5V], static_cast<float>(513 / 102.85));
     EXPECT_FLOAT_EQ(device.rails[Device::kRail3V3], static_cast<float>(340 / 102.99));
     EXPECT_FLOAT_EQ(device.rails[Device::kRailMinus12V], static_cast<float>(-519 / 43.26));
     EXPECT_EQ(device.temperature, 40);
     EXPECT_FLOAT_EQ(device.energy, 1.0f);
     EXPECT_EQ(device.outputPowerEstimate, 450);
+}
+
+TEST_F(DirectUnitTest, SimulatedUnitSendsItsReadingsInTheReplyLayout) {
+    SimDirectUnit::Readings readings;
+    readings.inputVoltage = 231.0;
+    readings.inputCurrent = 3.0;
+    readings.inputPower = 500.0;
+    readings.fanSpeed = 950;
+    readings.rail5Vsb = 517 / 102.79;
+    readings.rail12V = 966 / 80.46;
+    readings.rail5V = 513 / 102.85;
+    readings.rail3V3 = 340 / 102.99;
+    readings.railMinus12V = -519 / 43.26;
+    readings.temperature = 40;
+    readings.energy = 1.0;
+    unit->SetReadings(readings);
+    const std::uint8_t request[6] = {0xAA, 0x7E, 0x80, 0x00, 0x00, 0x00};
+    ASSERT_TRUE(device.hid.Write(request, 6));
+    const CCUsbHid::Reply reply = device.hid.ReadReply();
+    Reply expected = kReply;
+    // The unit counts energy on at each request: 500 W for one second more.
+    Put(expected, 44, static_cast<std::int32_t>(std::lround((1.0 + 500.0 / 3600.0 / 1000.0) * 6000)));
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), reply.begin()));
 }
 
 TEST_F(DirectUnitTest, GaugeTargetsFollowTheReadingsAndAreCappedOnlyAbove) {
@@ -93,9 +143,9 @@ TEST_F(DirectUnitTest, GaugeTargetsFollowTheReadingsAndAreCappedOnlyAbove) {
     };
     for (const Case& c : cases) {
         Reply reply{};
-        Put(reply, direct::kOffFanSpeed, c.fan);
-        Put(reply, direct::kOffTemperature, c.temperature);
-        Put(reply, direct::kOffInputPower, c.inputPower);
+        Put(reply, kFanSpeedAt, c.fan);
+        Put(reply, kTemperatureAt, c.temperature);
+        Put(reply, kInputPowerAt, c.inputPower);
         PollWith(reply);
         SCOPED_TRACE(c.inputPower);
         EXPECT_FLOAT_EQ(device.gaugeTarget[0], c.fanTarget);
@@ -131,7 +181,7 @@ TEST_F(DirectUnitTest, SilentUnitReadsAsZerosButARefusedWriteKeepsTheReadings) {
     EXPECT_FLOAT_EQ(device.inputPower, 400.0f);
 
     // Sent but never answered: the cleared buffer decodes as zeros.
-    ASSERT_TRUE(device.hid.Open(direct::kVendorId, direct::kProductId));
+    ASSERT_TRUE(device.hid.Open(kVendor, kProduct));
     sim.bus.SetReadFailure(path, true);
     device.Poll();
     EXPECT_EQ(device.fanSpeed, 0);
