@@ -180,40 +180,63 @@ TEST_F(WindowTest, EnterAndEscapeCloseTheWindow) {
     }
 }
 
-TEST_F(WindowTest, BridgeResetDuringAPollReconnectsTheUnit) {
-    SimBridgedUnit unit;
-    const std::string firstPath = bus.Plug(unit.bridge);
-    SimHotplugSource hotplug(bus);
-    CMFCVANTORIXDlg window(bus, pacer);
-    window.SetHotplugSource(&hotplug);
-    window.OnInitDialog();
-    ASSERT_EQ(window.connected(), 1);
-    pacer.WaitForHeld(1);
-    const int bulkBefore = unit.supply->BulkRequests();
-    ASSERT_GT(bulkBefore, 0);
+TEST(BridgeReset, ResetDuringAPollReconnectsTheUnitWithinTwoPolls) {
+    struct Case {
+        const char* what;
+        bool newPath;
+        bool arrivalBeforeNextPoll;  // else the chip is back only after one more poll
+    };
+    const Case cases[] = {
+        {"same path, back at once", false, true},
+        {"same path, back late", false, false},
+        {"new path, back at once", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimTransport bus;
+        SteppingPacer pacer{std::chrono::milliseconds(1000), [&bus] { bus.Settle(); }};
+        bus.SetNewPathAfterRestart(c.newPath);
+        SimBridgedUnit unit;
+        unit.supply->SetReadings(SimPowerSupply::Readings{});  // fan at 1100 RPM, no drift
+        const std::string firstPath = bus.Plug(unit.bridge);
+        SimHotplugSource hotplug(bus);
+        CMFCVANTORIXDlg window(bus, pacer);
+        window.SetHotplugSource(&hotplug);
+        window.OnInitDialog();
+        ASSERT_EQ(window.connected(), 1);
+        pacer.WaitForHeld(1);
+        ASSERT_GT(unit.supply->BulkRequests(), 0);
+        window.bridgedUnit().fanRequest = DeviceHID::kFanNothingToSend;
 
-    // Pulled out and plugged back in: disconnected, then live again.
-    bus.Unplug(firstPath);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(window.connected(), 0);
-    const std::string secondPath = bus.Plug(unit.bridge);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(window.connected(), 1);
+        // The fan speed read fails: the poll resets the bridge, which leaves the bus and comes
+        // back.
+        unit.supply->RefuseCommand(0x90, true);
+        pacer.Step();
+        ASSERT_EQ(unit.bridge->Resets(), 1);
+        EXPECT_EQ(bus.Paths().front() == firstPath, !c.newPath);
+        unit.supply->RefuseCommand(0x90, false);
+        const int bulkAfterReset = unit.supply->BulkRequests();
+        int polls = 0;
+        if (!c.arrivalBeforeNextPoll) {
+            pacer.Step();  // the next poll still meets the old, dead handle
+            ++polls;
+            EXPECT_EQ(unit.supply->BulkRequests(), bulkAfterReset);
+        }
+        QCoreApplication::processEvents();  // the removal and the arrival reach the window
+        EXPECT_EQ(window.connected(), 1);
+        EXPECT_EQ(window.currentDevice(), &window.bridgedUnit());
+        EXPECT_EQ(window.bridgedUnit().hid.DevicePath(), bus.Paths().front());
+        EXPECT_EQ(window.bridgedUnit().fanRequest, DeviceHID::kFanSendAutomatic)
+            << "the fan choice goes to the unit again";
 
-    // The fan speed read fails: the poll resets the bridge, which leaves the bus and comes back.
-    unit.supply->RefuseCommand(bridged::kCmdReadFanSpeed1, true);
-    pacer.Step();
-    ASSERT_NE(bus.Paths(), std::vector<std::string>{secondPath}) << "the chip re-enumerated";
-    QCoreApplication::processEvents();  // the removal and the arrival reach the window
-    EXPECT_EQ(window.connected(), 1);
-    EXPECT_EQ(window.currentDevice(), &window.bridgedUnit());
-    EXPECT_EQ(window.bridgedUnit().hid.DevicePath(), bus.Paths().front());
-
-    unit.supply->RefuseCommand(bridged::kCmdReadFanSpeed1, false);
-    const int bulkAfterReset = unit.supply->BulkRequests();
-    pacer.Step();
-    EXPECT_GT(unit.supply->BulkRequests(), bulkAfterReset) << "polled again on the new handle";
-    EXPECT_GT(window.bridgedUnit().fanSpeed.load(), 0);
+        pacer.Step();
+        ++polls;
+        EXPECT_LE(polls, 2);
+        EXPECT_GT(unit.supply->BulkRequests(), bulkAfterReset) << "polled again on the new handle";
+        EXPECT_EQ(window.bridgedUnit().fanSpeed.load(), 1100);
+        EXPECT_EQ(window.bridgedUnit().fanRequest, DeviceHID::kFanNothingToSend);
+        EXPECT_EQ(unit.bridge->Resets(), 1) << "no further reset once back";
+    }
 }
 
 TEST_F(WindowTest, DeniedAccessIsExplainedOncePerRun) {

@@ -107,7 +107,7 @@ TEST(SimHotplugSource, ResetOnAnotherThreadReachesTheUiThreadAsRemovalThenArriva
     EXPECT_EQ(recorder.events[1], "node:" + savedNode.toStdString());
     EXPECT_TRUE(recorder.allOnUiThread);
     ASSERT_EQ(bus.Paths().size(), 1u);
-    EXPECT_NE(bus.Paths().front(), path) << "the unit comes back under a new path";
+    EXPECT_EQ(bus.Paths().front(), path) << "the unit comes back where it was plugged in";
 }
 
 TEST(SimHotplugSource, DestroyedWhileAnotherThreadRaisesEventsDeliversNothingMore) {

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include <mutex>
+
 #include "link/Mcp2221Protocol.h"
 #include "sim/SimBridgedUnit.h"
 #include "support/SimBench.h"
@@ -119,10 +121,11 @@ TEST_F(BridgedPoll, GoodPollReadsEveryStepInOrderAndFillsTheRecord) {
 TEST_F(BridgedPoll, GoodPollPausesForEveryFloor) {
     bench_.pacer.ClearPauses();
     device_.Poll();
-    // 13 reads of 5 reports, 3 writes of 2, the bridge's own pauses and 5 ms after each
-    // manufacturer request.
+    // 13 reads of 5 reports, 3 writes of 2, the bridge's own pauses, 5 ms after each
+    // manufacturer request, and the fan write's status query (the fan step runs on this first
+    // poll only: the manufacturer requests are not waited for).
     constexpr int kReads = 13, kWrites = 3;
-    const auto expected = kReads * (2 * 6 + 3 * 5) + kWrites * 2 * 6 + 2 * 5;
+    const auto expected = kReads * (2 * 6 + 3 * 5) + kWrites * 2 * 6 + 2 * 5 + 5;
     EXPECT_EQ(bench_.pacer.Total(), std::chrono::milliseconds(expected));
 }
 
@@ -293,6 +296,7 @@ TEST_F(BridgedPoll, FanCommandStepCarriesOutTheRequest) {
         {"custom duty refused", 2, false, true, {}, false, 2, 1},
         {"automatic", 1, false, false, {0x3B, 0x00, 0x00}, false, 0, 0},
         {"automatic refused", 1, false, true, {}, false, 1, 1},
+        {"custom duty refused", 2, false, true, {}, false, 2, 1},
         {"nothing to send", 0, false, false, {}, false, 0, 0},
     };
     for (const Case& c : cases) {
@@ -336,6 +340,145 @@ TEST_F(BridgedPoll, FanCommandStepCarriesOutTheRequest) {
             EXPECT_EQ(unit.supply->FanSpeed(), 400.0 + 16.0 * 55);
         }
     }
+}
+
+// The power supply with its two manufacturer pages given byte by byte; every other command is the
+// simulated supply's. Records every write transfer.
+class LiteralPages final : public SimI2cTarget {
+  public:
+    // FE 04 88 89 8B 8C: request for the bulk page.
+    static constexpr std::array<std::uint8_t, 6> kBulkRequest{0xFE, 0x04, 0x88, 0x89, 0x8B, 0x8C};
+    // FE 09 01 80 00 00 00 00 00 00 00: request for the status page.
+    static constexpr std::array<std::uint8_t, 11> kStatusRequest{0xFE, 0x09, 0x01, 0x80, 0x00, 0x00,
+                                                                 0x00, 0x00, 0x00, 0x00, 0x00};
+    static constexpr std::array<std::uint8_t, 26> kBulkPage{
+        0x18,              // 0      24 bytes follow before the PEC
+        0xE6, 0x00,        // 1..2   AC input voltage, LINEAR11 230 V
+        0x09, 0xF0,        // 3..4   AC input current, LINEAR11 9 x 2^-2 = 2.25 A
+        0x00, 0x18,        // 5..6   +12V,  LINEAR16 6144 x 2^-9 = 12.0 V
+        0x1E, 0x00,        // 7..8   +12V,  30 A
+        0x00, 0x0A,        // 9..10  +5V,   2560 x 2^-9 = 5.0 V
+        0x04, 0x00,        // 11..12 +5V,   4 A
+        0x80, 0x06,        // 13..14 +3.3V, 1664 x 2^-9 = 3.25 V
+        0x02, 0x00,        // 15..16 +3.3V, 2 A
+        0x40, 0x0A,        // 17..18 +5Vsb, 2624 x 2^-9 = 5.125 V
+        0x01, 0xF8,        // 19..20 +5Vsb, 1 x 2^-1 = 0.5 A
+        0xA7, 0x01,        // 21..22 input power 423 W
+        0x5C, 0x00,        // 23..24 efficiency 92 %
+        0x62,              // 25     PEC over B0 FE B1 and bytes 0..24
+    };
+    static constexpr std::array<std::uint8_t, 7> kStatusPage{
+        0x05, 0x02, 0x80, 0x00,
+        0x01,  // 4: input frequency, 1 = 60 Hz
+        0x00,
+        0x3E,  // PEC over B0 FE B1 and bytes 0..5
+    };
+
+    explicit LiteralPages(std::shared_ptr<SimPowerSupply> rest) : rest_(std::move(rest)) {}
+
+    bool Write(std::span<const std::uint8_t> bytes) override {
+        std::lock_guard lock(mutex_);
+        writes_.emplace_back(bytes.begin(), bytes.end());
+        pointer_ = bytes.empty() ? 0 : bytes[0];
+        if (pointer_ == 0xFE) {
+            if (std::ranges::equal(bytes, kBulkRequest)) {
+                page_ = std::span<const std::uint8_t>(kBulkPage);
+            } else if (std::ranges::equal(bytes, kStatusRequest)) {
+                page_ = std::span<const std::uint8_t>(kStatusPage);
+            } else if (bytes.size() > 1) {
+                page_ = {};
+                return false;  // a request the unit does not know
+            }
+            return !page_.empty();
+        }
+        if (pointer_ == 0x3B && bytes.size() == 1 && nackFanReadBack_) {
+            return false;
+        }
+        return rest_->Write(bytes);
+    }
+    bool Read(std::span<std::uint8_t> bytes) override {
+        std::lock_guard lock(mutex_);
+        if (pointer_ != 0xFE) {
+            return rest_->Read(bytes);
+        }
+        std::fill(bytes.begin(), bytes.end(), 0xFF);
+        std::copy_n(page_.begin(), std::min(page_.size(), bytes.size()), bytes.begin());
+        return true;
+    }
+
+    std::vector<Bytes> Writes() const {
+        std::lock_guard lock(mutex_);
+        return writes_;
+    }
+    void NackFanReadBack(bool nack) {
+        std::lock_guard lock(mutex_);
+        nackFanReadBack_ = nack;
+    }
+
+  private:
+    std::shared_ptr<SimPowerSupply> rest_;
+    mutable std::mutex mutex_;
+    std::uint8_t pointer_ = 0;
+    std::span<const std::uint8_t> page_;
+    bool nackFanReadBack_ = false;
+    std::vector<Bytes> writes_;
+};
+
+class BridgedPollWire : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        unit_.bus->Attach(0x58, pages_);
+        bench_.bus.Plug(unit_.bridge);
+        ASSERT_TRUE(device_.hid.Open(0x04D8, 0x00DD));
+    }
+
+    SimBench bench_;
+    SimBridgedUnit unit_;
+    std::shared_ptr<LiteralPages> pages_ = std::make_shared<LiteralPages>(unit_.supply);
+    DeviceHID device_{bench_.bus, bench_.pacer};
+};
+
+TEST_F(BridgedPollWire, ManufacturerRequestsAndPagesAsTheUnitKnowsThem) {
+    device_.fanRequest = DeviceHID::kFanNothingToSend;
+    device_.Poll();
+
+    const auto writes = pages_->Writes();
+    const auto sent = [&](std::span<const std::uint8_t> bytes) {
+        return std::ranges::count_if(writes, [&](const Bytes& w) {
+            return std::ranges::equal(w, bytes);
+        });
+    };
+    EXPECT_EQ(sent(LiteralPages::kBulkRequest), 1);
+    EXPECT_EQ(sent(LiteralPages::kStatusRequest), 1);
+    EXPECT_EQ(device_.acInputVoltage, 230.0f);
+    EXPECT_EQ(device_.acInputCurrent, 2.25f);
+    const float volts[] = {12.0f, 5.0f, 3.25f, 5.125f};  // +12V, +5V, +3.3V, +5Vsb
+    const float amps[] = {30.0f, 4.0f, 2.0f, 0.5f};
+    for (int rail = 0; rail < 4; ++rail) {
+        SCOPED_TRACE(rail);
+        EXPECT_EQ(device_.railVoltage[rail], volts[rail]);
+        EXPECT_EQ(device_.railCurrent[rail], amps[rail]);
+    }
+    EXPECT_EQ(device_.outputPower, 389.0625f);
+    EXPECT_EQ(device_.outputPowerShown, 389);
+    EXPECT_EQ(device_.acInputPower, 423.0f);
+    EXPECT_EQ(device_.efficiency, 92.0f);
+    EXPECT_EQ(device_.acFrequency, 60.0f);
+    EXPECT_EQ(unit_.bridge->Resets(), 0);
+}
+
+TEST_F(BridgedPollWire, FanReadBackThatFailsConfirmsNothing) {
+    // The status page left in the read buffer starts 05 02: the duty 0x0205 would match it.
+    device_.fanDuty = 0x0205;
+    device_.fanRequest = DeviceHID::kFanSendCustomDuty;
+    pages_->NackFanReadBack(true);
+
+    device_.Poll();
+
+    const auto writes = pages_->Writes();
+    EXPECT_EQ(writes.back(), (Bytes{0x3B})) << "the read-back was asked for";
+    EXPECT_EQ(std::ranges::count(writes, Bytes{0x3B, 0x05, 0x02}), 1);
+    EXPECT_EQ(device_.fanRequest, DeviceHID::kFanSendCustomDuty) << "sent again next poll";
 }
 
 TEST_F(BridgedPoll, ResetReadingsClearsReadingsButKeepsRatingsAndFanChoice) {
