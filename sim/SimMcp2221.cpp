@@ -31,8 +31,8 @@ constexpr int kDividerField = 4;
 // STATUS/SET PARAMETERS response structure.
 constexpr int kCancelStatus = 2;
 constexpr std::uint8_t kCancelNothing = 0x00;
-constexpr std::uint8_t kCancelMarked = 0x10;      // the transfer is being cancelled
-constexpr std::uint8_t kCancelAlreadyIdle = 0x11; // the engine was idle: no effect
+constexpr std::uint8_t kCancelMarked = 0x10;       // the transfer is being cancelled
+constexpr std::uint8_t kCancelAlreadyIdle = 0x11;  // the engine was idle: no effect
 constexpr int kSpeedStatus = 3;
 constexpr std::uint8_t kSpeedNotAsked = 0x00;
 constexpr std::uint8_t kSpeedSet = 0x20;

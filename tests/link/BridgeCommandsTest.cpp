@@ -29,8 +29,8 @@ SimReport ReportOf(const Bytes& leading) {
 
 // Command reports, byte by byte.
 const SimReport kSetSpeed = ReportOf({0x10, 0x00, 0x00, 0x20, 0x75});  // set speed, divider 117
-const SimReport kStatusQuery = ReportOf({0x10});                      // no cancel, no speed
-const SimReport kCancel = ReportOf({0x10, 0x00, 0x10});               // cancel the transfer
+const SimReport kStatusQuery = ReportOf({0x10});                       // no cancel, no speed
+const SimReport kCancel = ReportOf({0x10, 0x00, 0x10});                // cancel the transfer
 const SimReport kGetData = ReportOf({0x40, 0x00, 0x00, 0x00, 0x75});
 const SimReport kResetChip = ReportOf({0x70, 0xAB, 0xCD, 0xEF});
 
@@ -101,9 +101,8 @@ TEST_F(BridgeCommands, WriteTakenOnlyLeavesTheOutcomeToWhatFollows) {
     const std::uint8_t request[] = {0x04, 0x88, 0x89, 0x8B, 0x8C};
     EXPECT_TRUE(hid_.I2CWrite(0xFE, kAddress, 6, request, CCUsbHid::WriteCheck::kTakenOnly));
     EXPECT_EQ(unit_.bridge->Reports(),
-              (std::vector<SimReport>{
-                  kSetSpeed, ReportOf({0x90, 0x06, 0x00, kAddress, 0xFE, 0x04, 0x88, 0x89, 0x8B,
-                                       0x8C})}));
+              (std::vector<SimReport>{kSetSpeed, ReportOf({0x90, 0x06, 0x00, kAddress, 0xFE, 0x04,
+                                                           0x88, 0x89, 0x8B, 0x8C})}));
     EXPECT_EQ(bench_.pacer.Pauses(), Paced({6, 6}));
 }
 
@@ -174,10 +173,10 @@ TEST(BridgeReplies, GetI2cDataReplyDeliversItsDataBytes) {
             case 0x40:
                 // GET I2C DATA: 00 success; 55 engine state (read complete); 20: 32 bytes follow:
                 // DC 05 (LINEAR11 1500), 4B (PEC), then what the bus gave past the reply.
-                return ReportOf({0x40, 0x00, 0x55, 0x20, 0xDC, 0x05, 0x4B, 0xFF, 0xFF, 0xFF,
-                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xA5});
+                return ReportOf({0x40, 0x00, 0x55, 0x20, 0xDC, 0x05, 0x4B, 0xFF, 0xFF,
+                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xA5});
             default:
                 return std::nullopt;
         }
@@ -211,8 +210,7 @@ TEST_F(BridgeCommands, SimulatedChipReportsTransfersAsItsCommandSetSays) {
     const Case cases[] = {
         {"acknowledged", [](SimBridgedUnit&) {}, 0x00},
         {"target NACK", [](SimBridgedUnit& u) { u.supply->SetOnBus(false); }, 0x25},
-        {"clock held low: time-out", [](SimBridgedUnit& u) { u.bridge->HoldClockLow(true); },
-         0x23},
+        {"clock held low: time-out", [](SimBridgedUnit& u) { u.bridge->HoldClockLow(true); }, 0x23},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -240,7 +238,7 @@ TEST_F(BridgeCommands, SimulatedChipReportsTransfersAsItsCommandSetSays) {
         EXPECT_EQ(reply[0], 0x10);
         EXPECT_EQ(reply[1], 0x00);
         EXPECT_EQ(reply[8], c.engineAfterWrite);
-        EXPECT_EQ(reply[9], 0x01);                 // requested length
+        EXPECT_EQ(reply[9], 0x01);                   // requested length
         EXPECT_EQ(reply[11], failed ? 0x00 : 0x01);  // bytes transferred
         EXPECT_EQ(reply[16], kAddress);
 

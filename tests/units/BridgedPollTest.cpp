@@ -352,20 +352,20 @@ class LiteralPages final : public SimI2cTarget {
     static constexpr std::array<std::uint8_t, 11> kStatusRequest{0xFE, 0x09, 0x01, 0x80, 0x00, 0x00,
                                                                  0x00, 0x00, 0x00, 0x00, 0x00};
     static constexpr std::array<std::uint8_t, 26> kBulkPage{
-        0x18,              // 0      24 bytes follow before the PEC
-        0xE6, 0x00,        // 1..2   AC input voltage, LINEAR11 230 V
-        0x09, 0xF0,        // 3..4   AC input current, LINEAR11 9 x 2^-2 = 2.25 A
-        0x00, 0x18,        // 5..6   +12V,  LINEAR16 6144 x 2^-9 = 12.0 V
-        0x1E, 0x00,        // 7..8   +12V,  30 A
-        0x00, 0x0A,        // 9..10  +5V,   2560 x 2^-9 = 5.0 V
-        0x04, 0x00,        // 11..12 +5V,   4 A
-        0x80, 0x06,        // 13..14 +3.3V, 1664 x 2^-9 = 3.25 V
-        0x02, 0x00,        // 15..16 +3.3V, 2 A
-        0x40, 0x0A,        // 17..18 +5Vsb, 2624 x 2^-9 = 5.125 V
-        0x01, 0xF8,        // 19..20 +5Vsb, 1 x 2^-1 = 0.5 A
-        0xA7, 0x01,        // 21..22 input power 423 W
-        0x5C, 0x00,        // 23..24 efficiency 92 %
-        0x62,              // 25     PEC over B0 FE B1 and bytes 0..24
+        0x18,        // 0      24 bytes follow before the PEC
+        0xE6, 0x00,  // 1..2   AC input voltage, LINEAR11 230 V
+        0x09, 0xF0,  // 3..4   AC input current, LINEAR11 9 x 2^-2 = 2.25 A
+        0x00, 0x18,  // 5..6   +12V,  LINEAR16 6144 x 2^-9 = 12.0 V
+        0x1E, 0x00,  // 7..8   +12V,  30 A
+        0x00, 0x0A,  // 9..10  +5V,   2560 x 2^-9 = 5.0 V
+        0x04, 0x00,  // 11..12 +5V,   4 A
+        0x80, 0x06,  // 13..14 +3.3V, 1664 x 2^-9 = 3.25 V
+        0x02, 0x00,  // 15..16 +3.3V, 2 A
+        0x40, 0x0A,  // 17..18 +5Vsb, 2624 x 2^-9 = 5.125 V
+        0x01, 0xF8,  // 19..20 +5Vsb, 1 x 2^-1 = 0.5 A
+        0xA7, 0x01,  // 21..22 input power 423 W
+        0x5C, 0x00,  // 23..24 efficiency 92 %
+        0x62,        // 25     PEC over B0 FE B1 and bytes 0..24
     };
     static constexpr std::array<std::uint8_t, 7> kStatusPage{
         0x05, 0x02, 0x80, 0x00,
@@ -444,9 +444,8 @@ TEST_F(BridgedPollWire, ManufacturerRequestsAndPagesAsTheUnitKnowsThem) {
 
     const auto writes = pages_->Writes();
     const auto sent = [&](std::span<const std::uint8_t> bytes) {
-        return std::ranges::count_if(writes, [&](const Bytes& w) {
-            return std::ranges::equal(w, bytes);
-        });
+        return std::ranges::count_if(writes,
+                                     [&](const Bytes& w) { return std::ranges::equal(w, bytes); });
     };
     EXPECT_EQ(sent(LiteralPages::kBulkRequest), 1);
     EXPECT_EQ(sent(LiteralPages::kStatusRequest), 1);

@@ -124,7 +124,8 @@ TEST_F(DirectUnitTest, SimulatedUnitSendsItsReadingsInTheReplyLayout) {
     const CCUsbHid::Reply reply = device.hid.ReadReply();
     Reply expected = kReply;
     // The unit counts energy on at each request: 500 W for one second more.
-    Put(expected, 44, static_cast<std::int32_t>(std::lround((1.0 + 500.0 / 3600.0 / 1000.0) * 6000)));
+    Put(expected, 44,
+        static_cast<std::int32_t>(std::lround((1.0 + 500.0 / 3600.0 / 1000.0) * 6000)));
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), reply.begin()));
 }
 
