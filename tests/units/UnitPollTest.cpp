@@ -12,6 +12,7 @@
 #include "support/SimBench.h"
 #include "units/BridgedUnitPoll.h"
 #include "units/DirectUnitPoll.h"
+#include "units/DirectUnitProtocol.h"
 
 namespace {
 
