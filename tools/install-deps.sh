@@ -9,6 +9,9 @@ packages=(
     libhidapi-dev libudev-dev libzip-dev libelf-dev libssl-dev openssl
     libgtest-dev
     fonts-dejavu-core
+    qt6-svg-dev desktop-file-utils appstream
+    clang llvm libclang-rt-14-dev
+    xvfb xdotool x11-utils
     "$@"
 )
 

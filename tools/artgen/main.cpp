@@ -2,11 +2,17 @@
 // as an 8-bit RGBA PNG named after its resource identifier.
 //
 //   artgen <artwork.json> <font.otf> <output dir> [id ...]
+//   artgen <artwork.json> <font.otf> <output dir> --icon <id> <name> <size ...>
+//
+// The second form writes one picture as a desktop icon theme's files under the output dir:
+// "<size>x<size>/apps/<name>.png" for each size and "scalable/apps/<name>.svg", all drawn by the
+// same items, so the icon a menu shows matches the window's own.
 //
 // Every picture is drawn in its own coordinate space ("space", default its pixel size) scaled to
 // its pixel size, so the window backgrounds are described in the 1240 x 716 layout space and
 // their captions land at the same numbers the dashboards use. The output depends only on the
 // description, the font and the Qt build: running it twice gives the same bytes.
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -17,6 +23,7 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSvgGenerator>
 #include <cmath>
 #include <cstdio>
 
@@ -231,38 +238,40 @@ void DrawItem(QPainter& p, const QJsonObject& item) {
     }
 }
 
-bool Render(const QJsonObject& picture, const QJsonObject& styles, const QString& outDir) {
-    const int id = picture["id"].toInt();
-    const int width = picture["width"].toInt();
-    const int height = picture["height"].toInt();
+// Draws every item of a picture on a painter whose device is width x height pixels.
+void Paint(QPainter& p, const QJsonObject& picture, const QJsonObject& styles, int width,
+           int height) {
     const QJsonArray space = picture["space"].toArray();
     const double spaceW = space.isEmpty() ? width : space.at(0).toDouble();
     const double spaceH = space.isEmpty() ? height : space.at(1).toDouble();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.scale(width / spaceW, height / spaceH);
+    for (const QJsonValue& v : picture["items"].toArray()) {
+        QJsonObject item = v.toObject();
+        // "style" names a shared set of defaults; the item's own keys win.
+        if (item.contains("style")) {
+            const QJsonObject base = styles[item["style"].toString()].toObject();
+            for (auto it = base.begin(); it != base.end(); ++it) {
+                if (!item.contains(it.key())) {
+                    item.insert(it.key(), it.value());
+                }
+            }
+        }
+        p.save();
+        DrawItem(p, item);
+        p.restore();
+    }
+}
 
+bool WritePng(const QJsonObject& picture, const QJsonObject& styles, int width, int height,
+              const QString& path) {
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     {
         QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.scale(width / spaceW, height / spaceH);
-        for (const QJsonValue& v : picture["items"].toArray()) {
-            QJsonObject item = v.toObject();
-            // "style" names a shared set of defaults; the item's own keys win.
-            if (item.contains("style")) {
-                const QJsonObject base = styles[item["style"].toString()].toObject();
-                for (auto it = base.begin(); it != base.end(); ++it) {
-                    if (!item.contains(it.key())) {
-                        item.insert(it.key(), it.value());
-                    }
-                }
-            }
-            p.save();
-            DrawItem(p, item);
-            p.restore();
-        }
+        Paint(p, picture, styles, width, height);
     }
-    const QString path = QStringLiteral("%1/%2.png").arg(outDir).arg(id);
     QImageWriter writer(path, "png");
     writer.setQuality(picture["quality"].toInt(-1));
     if (!writer.write(image)) {
@@ -273,13 +282,52 @@ bool Render(const QJsonObject& picture, const QJsonObject& styles, const QString
     return true;
 }
 
+bool Render(const QJsonObject& picture, const QJsonObject& styles, const QString& outDir) {
+    return WritePng(picture, styles, picture["width"].toInt(), picture["height"].toInt(),
+                    QStringLiteral("%1/%2.png").arg(outDir).arg(picture["id"].toInt()));
+}
+
+// The picture as icon theme files: one PNG per size and a scalable SVG in the picture's own space.
+bool RenderIcon(const QJsonObject& picture, const QJsonObject& styles, const QString& outDir,
+                const QString& name, const QList<int>& sizes) {
+    bool ok = true;
+    for (const int size : sizes) {
+        const QString dir = QStringLiteral("%1/%2x%2/apps").arg(outDir).arg(size);
+        QDir().mkpath(dir);
+        ok =
+            WritePng(picture, styles, size, size, QStringLiteral("%1/%2.png").arg(dir, name)) && ok;
+    }
+    const QString dir = outDir + QStringLiteral("/scalable/apps");
+    QDir().mkpath(dir);
+    const int width = picture["width"].toInt();
+    const int height = picture["height"].toInt();
+    QSvgGenerator svg;
+    svg.setFileName(QStringLiteral("%1/%2.svg").arg(dir, name));
+    svg.setSize(QSize(width, height));
+    svg.setViewBox(QRect(0, 0, width, height));
+    svg.setTitle(picture["name"].toString());
+    {
+        QPainter p;
+        if (!p.begin(&svg)) {
+            std::fprintf(stderr, "artgen: cannot write %s/%s.svg\n", qPrintable(dir),
+                         qPrintable(name));
+            return false;
+        }
+        Paint(p, picture, styles, width, height);
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc < 4) {
-        std::fprintf(stderr, "usage: artgen <artwork.json> <font.otf> <output dir> [id ...]\n");
+        std::fprintf(stderr,
+                     "usage: artgen <artwork.json> <font.otf> <output dir> [id ...]\n"
+                     "       artgen <artwork.json> <font.otf> <output dir> --icon <id> <name> "
+                     "<size ...>\n");
         return 2;
     }
     QFile source(QString::fromLocal8Bit(argv[1]));
@@ -302,13 +350,29 @@ int main(int argc, char** argv) {
     }
     gFamily = families.first();
     const QString outDir = QString::fromLocal8Bit(argv[3]);
+    const QJsonObject root = doc.object();
+    const QJsonObject styles = root["styles"].toObject();
+
+    if (argc >= 7 && QByteArray(argv[4]) == "--icon") {
+        const int id = QString::fromLocal8Bit(argv[5]).toInt();
+        const QString name = QString::fromLocal8Bit(argv[6]);
+        QList<int> sizes;
+        for (int i = 7; i < argc; ++i) {
+            sizes.append(QString::fromLocal8Bit(argv[i]).toInt());
+        }
+        for (const QJsonValue& v : root["pictures"].toArray()) {
+            if (v.toObject()["id"].toInt() == id) {
+                return RenderIcon(v.toObject(), styles, outDir, name, sizes) ? 0 : 1;
+            }
+        }
+        std::fprintf(stderr, "artgen: no picture %d\n", id);
+        return 1;
+    }
+
     QList<int> only;
     for (int i = 4; i < argc; ++i) {
         only.append(QString::fromLocal8Bit(argv[i]).toInt());
     }
-
-    const QJsonObject root = doc.object();
-    const QJsonObject styles = root["styles"].toObject();
     int failures = 0;
     for (const QJsonValue& v : root["pictures"].toArray()) {
         const QJsonObject picture = v.toObject();
