@@ -11,7 +11,7 @@ packages=(
     fonts-dejavu-core
     qt6-svg-dev desktop-file-utils appstream
     clang llvm libclang-rt-14-dev
-    xvfb xdotool x11-utils
+    xvfb xdotool x11-utils x11-apps
     "$@"
 )
 
