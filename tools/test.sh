@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs the whole test suite; then once more under
 # AddressSanitizer + UndefinedBehaviorSanitizer, and the threaded tests under ThreadSanitizer.
-# Each build has its own directory. Set VANTORIX_QUICK=1 to skip the sanitizer runs.
+# Then each fuzz target runs for 30 seconds (tools/fuzz.sh; VANTORIX_FUZZ_SECONDS changes it).
+# Each build has its own directory. Set VANTORIX_QUICK=1 to skip the sanitizer and fuzz runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,4 +43,7 @@ if [ "${VANTORIX_QUICK:-0}" != 1 ]; then
     cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTORIX_SANITIZE=thread -DVANTORIX_WERROR=ON -DVANTORIX_BENCH=OFF >/dev/null
     cmake --build build-tsan -j "$jobs"
     $tsan_ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threaded
+
+    echo "=== build-fuzz ==="
+    tools/fuzz.sh "${VANTORIX_FUZZ_SECONDS:-30}"
 fi
