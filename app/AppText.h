@@ -1,6 +1,9 @@
 // The program's own texts, in one place.
 #pragma once
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QString>
 
 namespace apptext {
@@ -23,7 +26,13 @@ inline QString AboutSecondLine() {
 
 // Shown once per run when a unit is present but the system will not let us open it.
 inline QString LinkAccessDenied() {
-    const QString rule = QStringLiteral(VANTORIX_UDEV_RULE);
+    // An installed copy names the rule it was installed with (<prefix>/lib/udev/rules.d, as
+    // platform/linux installs it); a copy run from its build names the one in the source tree.
+    const QFileInfo installed(
+        QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                        QStringLiteral("/../lib/udev/rules.d/70-vantorix.rules")));
+    const QString rule =
+        installed.exists() ? installed.absoluteFilePath() : QStringLiteral(VANTORIX_UDEV_RULE);
     return QStringLiteral(
                "检测到电源，但当前用户无权访问它的 USB 接口。\n"
                "A power supply is connected, but this user may not open its USB interface.\n\n"

@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QThreadPool>
 #include <memory>
 #include <thread>
 
+#include "app/AppText.h"
 #include "app/CMFCVANTORIXDlg.h"
 #include "app/UnitSelection.h"
 #include "link/Mcp2221Protocol.h"
@@ -257,6 +259,27 @@ TEST_F(WindowTest, DeniedAccessIsExplainedOncePerRun) {
     EXPECT_EQ(warnings, 1);
     EXPECT_TRUE(text.contains("70-vantorix.rules"));
     EXPECT_TRUE(text.contains("udevadm"));
+}
+
+// An installed copy must name the rule that was installed with it, not a path of the machine it
+// was built on: here the test program's own folder stands for <prefix>/bin.
+TEST(AccessMessage, NamesTheRuleInstalledBesideTheProgram) {
+    const QString folder = QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                           QStringLiteral("/../lib/udev/rules.d"));
+    const QString rule = folder + QStringLiteral("/70-vantorix.rules");
+    const bool madeFolder = !QDir(folder).exists();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile file(rule);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString installedText = apptext::LinkAccessDenied();
+    QFile::remove(rule);
+    if (madeFolder) {
+        QDir().rmpath(folder);
+    }
+    EXPECT_TRUE(installedText.contains(QStringLiteral("sudo install -m 644 %1 ").arg(rule)))
+        << installedText.toStdString();
+    EXPECT_TRUE(apptext::LinkAccessDenied().contains(QStringLiteral(VANTORIX_UDEV_RULE)));
 }
 
 }  // namespace
