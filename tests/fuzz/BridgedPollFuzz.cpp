@@ -22,6 +22,7 @@ struct Harness {
     DeviceHID device{sim.bus, sim.pacer};
 
     Harness() {
+        sim.pacer.SetRecording(false);  // a list of every pause ever asked for would only grow
         sim.bus.Plug(unit);
         if (!device.hid.Open(mcp2221::kVendorId, mcp2221::kProductId)) {
             std::abort();  // the simulated bridge is always there

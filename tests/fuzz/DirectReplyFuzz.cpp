@@ -39,6 +39,7 @@ struct Harness {
     Device device{sim.bus, sim.pacer};
 
     Harness() {
+        sim.pacer.SetRecording(false);  // a list of every pause ever asked for would only grow
         sim.bus.Plug(unit);
         if (!device.hid.Open(direct::kVendorId, direct::kProductId)) {
             std::abort();  // the simulated unit is always there
