@@ -61,6 +61,10 @@ class CMFCVANTORIXDlg : public QDialog, private PointerHost {
     void SetAutostartEntry(AutostartEntry* entry) { autostart_ = entry; }
     // The run's once-only access hint; the window keeps its own unless the application lends one.
     void SetAccessNotice(LinkAccessNotice* notice) { accessNotice_ = notice; }
+    // Runs on the poll worker after every poll (the reading log); set before OnInitDialog.
+    void SetAfterPoll(PollWorker::AfterPoll afterPoll) {
+        pollWorker_.SetAfterPoll(std::move(afterPoll));
+    }
     int sliderDrag() const { return bridgedPointer_.sliderDrag(); }
     // How a page background is decoded (off the UI thread); the embedded picture unless a test
     // replaces it. Set before the first page switch.

@@ -3,8 +3,12 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+
+#include <QDateTime>
 
 #include "app/CMFCVANTORIXDlg.h"
+#include "app/ReadingLog.h"
 #include "app/SimulationDemo.h"
 #include "app/TransportSelection.h"
 #include "link/Pacer.h"
@@ -46,9 +50,17 @@ int CVANTORIXApp::Run() {
         std::fprintf(stderr, "%s\n", message.c_str());
     }
     SleepingPacer pacer;
+    std::optional<ReadingLog> log;  // before the window: outlives its poll worker
     CMFCVANTORIXDlg window(*link.transport, pacer);
     window.SetHotplugSource(link.hotplug.get());
     window.SetAccessNotice(&accessNotice_);
+    if (!logPath_.isEmpty()) {
+        log.emplace(logPath_, [](const QString& message) {
+            std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        });
+        window.SetAfterPoll(
+            [&log](const Device& unit) { log->Append(unit, QDateTime::currentDateTime()); });
+    }
     if (link.simulated != nullptr) {
         new SimulationDemo(*link.simulated, window);  // owned by the window
     }

@@ -38,6 +38,9 @@ void PollWorker::Run(std::stop_token stop) {
                 // written (up to the backend's write time-out on a stalled unit) is waited for.
                 std::stop_callback giveUp(stop, [device] { device->hid.StopWrites(); });
                 device->Poll();
+                if (afterPoll_) {
+                    afterPoll_(*device);
+                }
                 resetDone = false;
             } else if (device != nullptr && !resetDone) {
                 device->ResetReadings();

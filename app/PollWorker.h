@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "link/Pacer.h"
@@ -20,6 +21,10 @@ class PollWorker {
     ~PollWorker();
     PollWorker(const PollWorker&) = delete;
     PollWorker& operator=(const PollWorker&) = delete;
+
+    // Runs on the worker right after each poll, with the unit just polled (set before Start).
+    using AfterPoll = std::function<void(const Device& unit)>;
+    void SetAfterPoll(AfterPoll afterPoll) { afterPoll_ = std::move(afterPoll); }
 
     // The first pass runs at once.
     void Start();
@@ -39,5 +44,6 @@ class PollWorker {
     const std::atomic<Device*>& currentDevice_;
     Pacer& pacer_;
     std::atomic<int> polling_{0};
+    AfterPoll afterPoll_;
     std::jthread thread_;
 };

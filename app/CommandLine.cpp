@@ -1,0 +1,135 @@
+#include "app/CommandLine.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "app/AppText.h"
+#include "app/ReadingLog.h"
+#include "app/ReadingReport.h"
+#include "app/TransportSelection.h"
+#include "app/UnitSelection.h"
+#include "link/Pacer.h"
+#include "platform/StopSignals.h"
+#include "units/DeviceHID.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::chrono::milliseconds kFollowPeriod{1000};
+
+void PrintError(const QString& message) {
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+void Print(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+QString NoUnitFound() {
+    return QStringLiteral("No power supply found: connect the unit by USB and try again.");
+}
+
+}  // namespace
+
+CommandLine::CommandLine()
+    : status_(QStringLiteral("status"),
+              QStringLiteral("Find the unit, poll it once and print every reading, then exit.")),
+      json_(QStringLiteral("json"),
+            QStringLiteral("Print the readings as one JSON object per poll (implies --status).")),
+      follow_(QStringLiteral("follow"),
+              QStringLiteral("Poll once a second, one line per poll, until interrupted "
+                             "(implies --status).")),
+      log_(QStringLiteral("log"),
+           QStringLiteral("Append one CSV row per poll to <file> (with --status or the window)."),
+           QStringLiteral("file")) {
+    parser_.setApplicationDescription(
+        QStringLiteral("Monitor for the power supply connected by USB. Without options it opens "
+                       "the monitor window."));
+    parser_.addHelpOption();
+    parser_.addVersionOption();
+    parser_.addOptions({status_, json_, follow_, log_});
+}
+
+bool CommandLine::WantsTerminal(const QStringList& arguments) {
+    if (!parser_.parse(arguments)) {
+        return true;  // the error is told without needing a display
+    }
+    return parser_.isSet(status_) || parser_.isSet(json_) || parser_.isSet(follow_) ||
+           parser_.isSet(QStringLiteral("help")) || parser_.isSet(QStringLiteral("version")) ||
+           !parser_.positionalArguments().isEmpty();
+}
+
+void CommandLine::Process() {
+    parser_.process(QCoreApplication::arguments());
+    if (!parser_.positionalArguments().isEmpty()) {
+        PrintError(QStringLiteral("Unexpected argument: %1").arg(parser_.positionalArguments()[0]));
+        std::exit(EXIT_FAILURE);
+    }
+}
+
+int CommandLine::RunTerminal() {
+    Process();
+    return RunStatus();
+}
+
+int CommandLine::RunStatus() {
+    // First, so that every thread started below leaves SIGINT and SIGTERM to it.
+    StopSignals stopSignals;
+
+    LinkChoice link = ChooseTransport(std::getenv("VANTORIX_SIMULATE"));
+    for (const auto& kind : link.unknownKinds) {
+        std::fprintf(stderr, "VANTORIX_SIMULATE: no simulated unit of kind \"%s\"\n", kind.c_str());
+    }
+    SleepingPacer pacer;
+    Device directUnit(*link.transport, pacer);
+    DeviceHID bridgedUnit(*link.transport, pacer);
+    std::atomic<int> connected{0};
+    std::atomic<Device*> current{nullptr};
+    UnitSelection selection(directUnit, bridgedUnit, connected, current);
+    const ProbeResult probe = selection.StartupProbe();
+    if (probe.connected != 1 || probe.current == nullptr) {
+        PrintError(probe.accessDenied ? apptext::LinkAccessDenied() : NoUnitFound());
+        return kExitNoUnit;
+    }
+    // Reading the unit from a terminal changes nothing on it: the fan keeps what it was told.
+    bridgedUnit.fanRequest = DeviceHID::kFanNothingToSend;
+
+    std::optional<ReadingLog> log;
+    if (parser_.isSet(log_)) {
+        log.emplace(LogPath(), PrintError);
+    }
+    const bool json = parser_.isSet(json_);
+    const bool follow = parser_.isSet(follow_);
+    Device& unit = *probe.current;
+    if (follow && !json) {
+        Print(readingreport::FollowHeader(KindOf(unit)));
+    }
+    auto next = Clock::now();
+    do {
+        unit.Poll();
+        const QDateTime at = QDateTime::currentDateTime();
+        if (json) {
+            Print(readingreport::Json(unit, at).toStdString() + '\n');
+        } else if (follow) {
+            Print(readingreport::FollowRow(unit, at));
+        } else {
+            Print(readingreport::Table(unit, at));
+        }
+        if (log) {
+            log->Append(unit, at);
+        }
+        // Polls keep to the second however long each one takes.
+        next = std::max(next + kFollowPeriod, Clock::now());
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now());
+        if (follow && !pacer.Pause(wait, stopSignals.Token())) {
+            break;
+        }
+    } while (follow && !stopSignals.Token().stop_requested());
+    return kExitOk;
+}
