@@ -21,6 +21,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kFollowPeriod{1000};
+// A one-off status asks again this many times when the unit's answers did not come through.
+constexpr int kStatusAttempts = 3;
 
 void PrintError(const QString& message) {
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
@@ -29,6 +31,19 @@ void PrintError(const QString& message) {
 void Print(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
+}
+
+// Whether the last poll got the unit's answers: a running unit always has mains at its input, and
+// the bridged unit always reports its rating. Both read 0 when every reply was lost or damaged.
+bool PollAnswered(const Device& unit) {
+    if (const auto* bridged = dynamic_cast<const DeviceHID*>(&unit)) {
+        return bridged->ratedOutputPower.load() > 0.0f;
+    }
+    return unit.inputVoltage.load() > 0.0f;
+}
+
+QString NoAnswer() {
+    return QStringLiteral("The power supply did not answer: check its USB cable and try again.");
 }
 
 QString NoUnitFound() {
@@ -113,6 +128,18 @@ int CommandLine::RunStatus() {
     auto next = Clock::now();
     do {
         unit.Poll();
+        // A single status is worth a second try: a lost reply would otherwise print as zeros.
+        for (int attempt = 1; !follow && attempt < kStatusAttempts && !PollAnswered(unit);
+             ++attempt) {
+            if (!pacer.Pause(kFollowPeriod, stopSignals.Token())) {
+                return kExitNoUnit;
+            }
+            unit.Poll();
+        }
+        if (!follow && !PollAnswered(unit)) {
+            PrintError(NoAnswer());
+            return kExitNoUnit;
+        }
         const QDateTime at = QDateTime::currentDateTime();
         if (json) {
             Print(readingreport::Json(unit, at).toStdString() + '\n');

@@ -12,7 +12,7 @@ class CommandLine {
   public:
     // Exit codes of the terminal modes.
     static constexpr int kExitOk = 0;
-    static constexpr int kExitNoUnit = 1;
+    static constexpr int kExitNoUnit = 1;  // none found, access denied, or it did not answer
 
     CommandLine();
 
