@@ -79,7 +79,7 @@ CMFCVANTORIXDlg::CMFCVANTORIXDlg(HidTransport& transport, Pacer& pacer, QWidget*
     redrawTimer_.setInterval(kRedrawPeriodMs);
     connect(&redrawTimer_, &QTimer::timeout, this, [this] {
         TakeDecodedPage();
-        update();
+        ShowFrame();
     });
 }
 
@@ -146,7 +146,7 @@ void CMFCVANTORIXDlg::OnLinkCheck() {
         case UnitSelection::LinkCheck::kNothing:
             return;
         case UnitSelection::LinkCheck::kLost:
-            update();
+            ShowFrame();
             return;
         case UnitSelection::LinkCheck::kProbed:
             SetUpAfterProbe();
@@ -155,23 +155,23 @@ void CMFCVANTORIXDlg::OnLinkCheck() {
 }
 
 void CMFCVANTORIXDlg::SetUpAfterProbe() {
-    update();
     Device& device = *currentDevice_.load();
     frame_.SetUp(device);
     frame_.RenderBackground(device);
     frame_.EquipFonts(device);
+    ShowFrame();
     const bool notConnected = connected_.load() == 0;
     NoteLinkTrouble(notConnected && selection_.AccessDenied(), notConnected && selection_.Busy());
 }
 
 void CMFCVANTORIXDlg::OnSerialPortRemoved(const QString& portName) {
     selection_.OnSerialPortRemoved(portName);
-    update();
+    ShowFrame();
 }
 
 void CMFCVANTORIXDlg::OnUnitNodeRemoved(const QString& node) {
     selection_.OnUnitNodeRemoved(node);
-    update();
+    ShowFrame();
 }
 
 void CMFCVANTORIXDlg::SetUpCurrentDevice() {
@@ -205,9 +205,26 @@ void CMFCVANTORIXDlg::paintEvent(QPaintEvent* event) {
     if (isMinimized() || frame_.composition().isNull()) {
         return;
     }
+    if (frame_.WholeFramePending()) {
+        ComposeFrame();  // the first show, before the timer's first frame
+    }
     QPainter window(this);
-    frame_.Paint(window, event->rect(), *currentDevice_.load(), connected_.load() == 1,
-                 lastPointerX_, lastPointerY_);
+    frame_.Present(window, event->region());
+}
+
+QRegion CMFCVANTORIXDlg::ComposeFrame() {
+    return frame_.Compose(*currentDevice_.load(), connected_.load() == 1, lastPointerX_,
+                          lastPointerY_);
+}
+
+void CMFCVANTORIXDlg::ShowFrame() {
+    if (isMinimized()) {
+        return;
+    }
+    const QRegion changed = ComposeFrame();
+    if (!changed.isEmpty()) {
+        update(changed);
+    }
 }
 
 void CMFCVANTORIXDlg::resizeEvent(QResizeEvent* event) {
@@ -222,7 +239,7 @@ void CMFCVANTORIXDlg::resizeEvent(QResizeEvent* event) {
     }
     frame_.Resize(*currentDevice_.load(), static_cast<float>(width()), static_cast<float>(height()),
                   ScreenDpiScale());
-    update();
+    ShowFrame();
 }
 
 void CMFCVANTORIXDlg::keyPressEvent(QKeyEvent* event) {

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QFont>
 #include <QImage>
+#include <QRegion>
 #include <QTimer>
 #include <atomic>
 #include <functional>
@@ -118,6 +119,9 @@ class CMFCVANTORIXDlg : public QDialog, private PointerHost {
     void NoteLinkTrouble(bool accessDenied, bool busy);
     void Warn(const QString& message);
     void TakeDecodedPage();
+    // Composes the next frame and hands only what changed to the window.
+    void ShowFrame();
+    QRegion ComposeFrame();
 
     FrameHost frame_;
     assets::PictureSet directPictures_;

@@ -14,6 +14,7 @@ void FrameHost::CreateBuffers() {
     const QSize size(static_cast<int>(clientWidth_), static_cast<int>(clientHeight_));
     composition_ = QImage(size, QImage::Format_RGB32);
     background_ = QImage(size, QImage::Format_RGB32);
+    wholeFrame_ = true;
 }
 
 void FrameHost::CreateStartFonts() {
@@ -26,12 +27,14 @@ void FrameHost::EquipFonts(Device& device) {
 
 void FrameHost::SetUp(Device& device) {
     device.Setup(&composition_, dpiScale_, clientWidth_, clientHeight_);
+    wholeFrame_ = true;
 }
 
 void FrameHost::RenderBackground(const Device& device) {
     if (!background_.isNull()) {
         render::FillSurfaceWithImage(&background_, device.backgroundImage());
     }
+    wholeFrame_ = true;
 }
 
 void FrameHost::Resize(Device& device, float width, float height, double dpiScale) {
@@ -48,16 +51,13 @@ void FrameHost::Resize(Device& device, float width, float height, double dpiScal
     RenderBackground(device);
 }
 
-void FrameHost::Paint(QPainter& window, const QRect& clip, Device& device, bool connected,
-                      int pointerX, int pointerY) {
-    {
-        QPainter compose(&composition_);
-        compose.setCompositionMode(QPainter::CompositionMode_Source);
-        compose.drawImage(clip.topLeft(), background_, clip);
+QRegion FrameHost::Compose(Device& device, bool connected, int pointerX, int pointerY) {
+    if (composition_.isNull()) {
+        return {};
     }
+    thisFrame_.Clear();
     {
-        // One painter for the whole frame; each drawing routine saves and restores its settings.
-        FramePainter frame(&composition_);
+        render::FrameRecord::Recording recording(thisFrame_, &composition_);
         device.DrawDashboard(pointerX, pointerY);
         if (connected) {
             device.DrawConnected();
@@ -65,6 +65,27 @@ void FrameHost::Paint(QPainter& window, const QRect& clip, Device& device, bool 
             device.DrawDisconnected();
         }
     }
+    const QRegion changed =
+        wholeFrame_ ? QRegion(composition_.rect())
+                    : render::ChangedRegion(lastFrame_, thisFrame_, composition_, matchScratch_);
+    wholeFrame_ = false;
+    if (!changed.isEmpty()) {
+        {
+            QPainter restore(&composition_);
+            restore.setCompositionMode(QPainter::CompositionMode_Source);
+            for (const QRect& r : changed) {
+                restore.drawImage(r.topLeft(), background_, r);
+            }
+        }
+        render::Replay(thisFrame_, &composition_, changed);
+    }
+    lastFrame_.Swap(thisFrame_);
+    return changed;
+}
+
+void FrameHost::Present(QPainter& window, const QRegion& region) const {
     window.setCompositionMode(QPainter::CompositionMode_Source);
-    window.drawImage(clip.topLeft(), composition_, clip);
+    for (const QRect& r : region) {
+        window.drawImage(r.topLeft(), composition_, r);
+    }
 }

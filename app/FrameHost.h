@@ -1,11 +1,18 @@
 // The window's drawing surfaces and what they depend on: the composition and background buffers,
 // the four fonts, the client size and the DPI scale. It composes each frame of the current unit
 // model and follows the window's resizes. UI thread only.
+//
+// A frame is first recorded (the model's drawing calls, no pixels), then compared with the last
+// one: only where a call changed is the background restored and every call drawn again, clipped
+// there. A resize, new buffers, a new background or a new model set up redraw the whole frame.
 #pragma once
 
 #include <QImage>
+#include <QRegion>
+#include <vector>
 
 #include "app/FontSetup.h"
+#include "render/FrameRecord.h"
 #include "units/Device.h"
 
 class QPainter;
@@ -29,10 +36,14 @@ class FrameHost {
     void RenderBackground(const Device& device);
     // A new client size (and DPI scale): fonts, buffers, the model's layout and the background.
     void Resize(Device& device, float width, float height, double dpiScale);
-    // One frame: the cached background, the model's dashboard and connection status, then the
-    // clipped part of the composition onto the window.
-    void Paint(QPainter& window, const QRect& clip, Device& device, bool connected, int pointerX,
-               int pointerY);
+    // One frame of the model's dashboard and connection status into the composition buffer;
+    // returns the region that changed since the last frame (empty: nothing to show).
+    QRegion Compose(Device& device, bool connected, int pointerX, int pointerY);
+    // The composition onto the window, inside `region`.
+    void Present(QPainter& window, const QRegion& region) const;
+    // The next frame redraws everything.
+    void RedrawAll() { wholeFrame_ = true; }
+    bool WholeFramePending() const { return wholeFrame_; }
 
     float clientWidth() const { return clientWidth_; }
     float clientHeight() const { return clientHeight_; }
@@ -48,4 +59,8 @@ class FrameHost {
     QImage composition_;
     QImage background_;
     fonts::FontSet fonts_;
+    bool wholeFrame_ = true;
+    render::FrameRecord lastFrame_;
+    render::FrameRecord thisFrame_;
+    std::vector<char> matchScratch_;
 };

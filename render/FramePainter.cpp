@@ -1,5 +1,7 @@
 #include "render/FramePainter.h"
 
+#include "render/FrameRecord.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -12,7 +14,8 @@ thread_local const QImage* activeTarget = nullptr;
 FramePainter::FramePainter(QImage* target) : target_(target) {
     previous_ = activePainter;
     previousTarget_ = activeTarget;
-    if (target == nullptr || target->isNull()) {
+    // A frame being recorded paints nothing: no painter to open.
+    if (target == nullptr || target->isNull() || render::FrameRecord::ActiveFor(target) != nullptr) {
         return;
     }
     painter_ = new QPainter(target);

@@ -12,6 +12,7 @@
 
 #include "render/ArcSpriteCache.h"
 #include "render/FramePainter.h"
+#include "render/FrameRecord.h"
 #include "render/TextSpriteCache.h"
 
 namespace render {
@@ -106,19 +107,27 @@ ScaledImageCache& SharedScaledImages() {
     return cache;
 }
 
-void DrawText(QImage* context, int x, int y, const QFont* font, std::uint32_t rgb,
-              const QString& text, int anchor, bool numberBox) {
-    if (context == nullptr || context->isNull() || font == nullptr) {
-        return;
-    }
-    if (anchor != kAnchorLeft && anchor != kAnchorCentre && anchor != kAnchorRight) {
-        return;
-    }
+bool ValidAnchor(int anchor) {
+    return anchor == kAnchorLeft || anchor == kAnchorCentre || anchor == kAnchorRight;
+}
+
+const TextSpriteCache::Placed& PlaceText(const QImage& context, const QFont& font,
+                                         std::uint32_t rgb, const QString& text, int anchor,
+                                         bool numberBox) {
     const int flags = Qt::TextSingleLine | Qt::AlignVCenter |
                       (anchor == kAnchorCentre ? Qt::AlignHCenter : Qt::AlignLeft);
+    return TextSpriteCache::Shared().Find(text, font, context, 0xFF000000u | (rgb & 0xFFFFFFu),
+                                          numberBox ? &NumberTextRect : &LabelTextRect, anchor,
+                                          flags);
+}
+
+void DrawText(QImage* context, int x, int y, const QFont* font, std::uint32_t rgb,
+              const QString& text, int anchor, bool numberBox) {
+    if (context == nullptr || context->isNull() || font == nullptr || !ValidAnchor(anchor)) {
+        return;
+    }
     const TextSpriteCache::Placed& placed =
-        TextSpriteCache::Shared().Find(text, *font, *context, 0xFF000000u | (rgb & 0xFFFFFFu),
-                                       numberBox ? &NumberTextRect : &LabelTextRect, anchor, flags);
+        PlaceText(*context, *font, rgb, text, anchor, numberBox);
     if (placed.sprite.isNull()) {
         return;
     }
@@ -138,6 +147,8 @@ QRectF SquareAround(int centreX, int centreY, int size) {
     return QRectF(centreX - half, centreY - half, 2 * half, 2 * half);
 }
 
+void DrawPicture(QImage* context, const Rect& rect, const QImage& image);
+
 }  // namespace
 
 bool DrawHoverImage(QImage* context, const Rect& rect, const QImage* image, int pointerX,
@@ -152,13 +163,27 @@ bool DrawHoverImage(QImage* context, const Rect& rect, const QImage* image, int 
     if (context == nullptr || context->isNull() || rect.IsEmpty()) {
         return true;  // the pointer is over it; there is just nowhere to draw
     }
-    const QImage& scaled = SharedScaledImages().Get(*image, QSize(rect.Width(), rect.Height()));
+    if (FrameRecord* record = FrameRecord::ActiveFor(context)) {
+        DrawCall call{.kind = DrawCall::Kind::kPicture, .x = rect.left, .y = rect.top,
+                      .w = rect.right, .h = rect.bottom};
+        call.image = image;
+        call.imageKey = image->cacheKey();
+        record->Add(std::move(call));
+        return true;
+    }
+    DrawPicture(context, rect, *image);
+    return true;
+}
+
+namespace {
+void DrawPicture(QImage* context, const Rect& rect, const QImage& image) {
+    const QImage& scaled = SharedScaledImages().Get(image, QSize(rect.Width(), rect.Height()));
     PainterScope painter(context);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->drawImage(QPoint(rect.left, rect.top), scaled);
-    return true;
 }
+}  // namespace
 
 QString FormatNumber(float value, const QString& unit) {
     QString text;
@@ -208,11 +233,31 @@ void DrawNumber(QImage* context, int x, int y, float value, const QFont* font, s
     if (font == nullptr) {
         return;
     }
+    if (FrameRecord* record = FrameRecord::ActiveFor(context)) {
+        if (ValidAnchor(anchor)) {
+            DrawCall call{.kind = DrawCall::Kind::kNumber, .x = x, .y = y, .w = anchor,
+                          .value = value, .colour = rgb};
+            call.font = font;
+            call.text = unit;
+            record->Add(std::move(call));
+        }
+        return;
+    }
     DrawText(context, x, y, font, rgb, FormatNumber(value, unit), anchor, true);
 }
 
 void DrawLabel(QImage* context, int x, int y, const QFont* font, std::uint32_t rgb,
                const QString& text, int anchor) {
+    if (FrameRecord* record = FrameRecord::ActiveFor(context)) {
+        if (font != nullptr && ValidAnchor(anchor)) {
+            DrawCall call{.kind = DrawCall::Kind::kLabel, .x = x, .y = y, .w = anchor,
+                          .colour = rgb};
+            call.font = font;
+            call.text = text;
+            record->Add(std::move(call));
+        }
+        return;
+    }
     DrawText(context, x, y, font, rgb, text, anchor, false);
 }
 
@@ -232,6 +277,12 @@ void BlendSprite(QPainter& painter, const ArcSpriteCache::Sprite& sprite, int ce
 void DrawArcGauge(QImage* context, int centreX, int centreY, int radius, float penWidth,
                   std::uint32_t argb, float startAngle, float sweepAngle, bool halo) {
     if (context == nullptr || context->isNull() || sweepAngle == 0.0f) {
+        return;
+    }
+    if (FrameRecord* record = FrameRecord::ActiveFor(context)) {
+        record->Add({.kind = DrawCall::Kind::kArc, .x = centreX, .y = centreY, .w = radius,
+                     .value = penWidth, .start = startAngle, .sweep = sweepAngle, .colour = argb,
+                     .halo = halo});
         return;
     }
     const QRectF square(static_cast<float>(centreX - radius), static_cast<float>(centreY - radius),
@@ -284,6 +335,10 @@ void DrawKnob(QImage* context, std::uint32_t rgb, int centreX, int centreY, int 
     if (context == nullptr || context->isNull()) {
         return;
     }
+    if (FrameRecord* record = FrameRecord::ActiveFor(context)) {
+        record->Add({.kind = DrawCall::Kind::kKnob, .x = centreX, .y = centreY, .w = diameter, .colour = rgb});
+        return;
+    }
     PainterScope painter(context);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
@@ -314,6 +369,10 @@ void FillDot(QImage* context, std::uint32_t rgb, int centreX, int centreY, int d
     if (context == nullptr || context->isNull()) {
         return;
     }
+    if (FrameRecord* record = FrameRecord::ActiveFor(context)) {
+        record->Add({.kind = DrawCall::Kind::kDot, .x = centreX, .y = centreY, .w = diameter, .colour = rgb});
+        return;
+    }
     PainterScope painter(context);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->translate(kDefaultPixelOffset, kDefaultPixelOffset);
@@ -333,6 +392,10 @@ void DrawGradientDot(QImage* context, int centreX, int centreY, std::uint32_t rg
     if (context == nullptr || context->isNull()) {
         return;
     }
+    if (FrameRecord* record = FrameRecord::ActiveFor(context)) {
+        record->Add({.kind = DrawCall::Kind::kGradientDot, .x = centreX, .y = centreY, .w = diameter, .colour = rgb});
+        return;
+    }
     const QRectF square = SquareAround(centreX, centreY, diameter);
     QLinearGradient gradient(square.topLeft(), square.bottomRight());
     gradient.setColorAt(0.0, Opaque(ShiftChannels(rgb, -kGradientDotShift)));
@@ -345,6 +408,10 @@ void DrawGradientDot(QImage* context, int centreX, int centreY, std::uint32_t rg
 
 void FillRect(QImage* context, const Rect& rect, std::uint32_t rgb) {
     if (context == nullptr || context->isNull()) {
+        return;
+    }
+    if (FrameRecord* record = FrameRecord::ActiveFor(context)) {
+        record->Add({.kind = DrawCall::Kind::kFill, .x = rect.left, .y = rect.top, .w = rect.right, .h = rect.bottom, .colour = rgb});
         return;
     }
     PainterScope painter(context);
@@ -361,11 +428,99 @@ void FillSurfaceWithImage(QImage* context, const QImage* image) {
     if (context == nullptr || context->isNull() || !Usable(image)) {
         return;
     }
+    if (FrameRecord* record = FrameRecord::ActiveFor(context)) {
+        DrawCall call{.kind = DrawCall::Kind::kSurface};
+        call.image = image;
+        call.imageKey = image->cacheKey();
+        record->Add(std::move(call));
+        return;
+    }
     PainterScope painter(context);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->setCompositionMode(QPainter::CompositionMode_Source);
     painter->drawImage(context->rect(), *image);
+}
+
+namespace {
+// Antialiased edges and the half-pixel shapes reach a pixel or two past their geometry.
+constexpr int kEdgeMargin = 2;
+
+QRect AroundCentre(int centreX, int centreY, int reach) {
+    return QRect(centreX - reach, centreY - reach, 2 * reach + 1, 2 * reach + 1);
+}
+}  // namespace
+
+QRect DrawCallBounds(const QImage& target, const DrawCall& call) {
+    switch (call.kind) {
+        case DrawCall::Kind::kNumber:
+        case DrawCall::Kind::kLabel: {
+            const bool number = call.kind == DrawCall::Kind::kNumber;
+            const TextSpriteCache::Placed& placed =
+                PlaceText(target, *call.font, call.colour,
+                          number ? FormatNumber(call.value, call.text) : call.text, call.w, number);
+            return placed.sprite.isNull()
+                       ? QRect()
+                       : QRect(QPoint(call.x, call.y) + placed.offset, placed.sprite.size());
+        }
+        case DrawCall::Kind::kArc: {
+            const float pen = call.value;
+            if (!std::isfinite(pen) || !std::isfinite(call.start) || !std::isfinite(call.sweep) ||
+                std::fabs(pen) > static_cast<float>(target.width() + target.height())) {
+                return target.rect();
+            }
+            const float width = call.halo ? kHaloWidthFactor * pen + kHaloExtraWidth : pen;
+            const int reach = std::abs(call.w) + static_cast<int>(std::ceil(width / 2.0f)) +
+                              kEdgeMargin;
+            return AroundCentre(call.x, call.y, reach);
+        }
+        case DrawCall::Kind::kPicture:
+            return QRect(QPoint(call.x, call.y), QPoint(call.w - 1, call.h - 1));
+        case DrawCall::Kind::kKnob:
+        case DrawCall::Kind::kDot:
+        case DrawCall::Kind::kGradientDot:
+            return AroundCentre(call.x, call.y, std::abs(call.w) / 2 + kEdgeMargin);
+        case DrawCall::Kind::kFill:
+            return QRect(QPoint(call.x, call.y), QPoint(call.w - 1, call.h - 1))
+                .adjusted(-kEdgeMargin, -kEdgeMargin, kEdgeMargin, kEdgeMargin);
+        case DrawCall::Kind::kSurface:
+            return target.rect();
+    }
+    return target.rect();
+}
+
+void DrawRecordedCall(QImage* target, const DrawCall& call) {
+    switch (call.kind) {
+        case DrawCall::Kind::kNumber:
+            DrawText(target, call.x, call.y, call.font, call.colour,
+                     FormatNumber(call.value, call.text), call.w, true);
+            return;
+        case DrawCall::Kind::kLabel:
+            DrawText(target, call.x, call.y, call.font, call.colour, call.text, call.w, false);
+            return;
+        case DrawCall::Kind::kArc:
+            DrawArcGauge(target, call.x, call.y, call.w, call.value, call.colour, call.start,
+                         call.sweep, call.halo);
+            return;
+        case DrawCall::Kind::kPicture:
+            DrawPicture(target, Rect{call.x, call.y, call.w, call.h}, *call.image);
+            return;
+        case DrawCall::Kind::kKnob:
+            DrawKnob(target, call.colour, call.x, call.y, call.w);
+            return;
+        case DrawCall::Kind::kDot:
+            FillDot(target, call.colour, call.x, call.y, call.w);
+            return;
+        case DrawCall::Kind::kGradientDot:
+            DrawGradientDot(target, call.x, call.y, call.colour, call.w);
+            return;
+        case DrawCall::Kind::kFill:
+            FillRect(target, Rect{call.x, call.y, call.w, call.h}, call.colour);
+            return;
+        case DrawCall::Kind::kSurface:
+            FillSurfaceWithImage(target, call.image);
+            return;
+    }
 }
 
 }  // namespace render

@@ -13,8 +13,11 @@
 
 class QFont;
 class QImage;
+class QRect;
 
 namespace render {
+
+struct DrawCall;
 
 enum TextAnchor : int { kAnchorLeft = 0, kAnchorCentre = 1, kAnchorRight = 2 };
 
@@ -56,5 +59,10 @@ void FillRect(QImage* context, int left, int top, int right, int bottom, std::ui
 
 // The image stretched over the whole buffer.
 void FillSurfaceWithImage(QImage* context, const QImage* image);
+
+// Where a recorded call's pixels can land on `target` (a little generous around antialiased edges).
+QRect DrawCallBounds(const QImage& target, const DrawCall& call);
+// Draws a recorded call as the routine that recorded it would have.
+void DrawRecordedCall(QImage* target, const DrawCall& call);
 
 }  // namespace render

@@ -1,0 +1,182 @@
+// A frame the frame host repaints only where something changed must be the very picture a full
+// repaint gives. Two identical unit models go through the same sequence of readings, pointer
+// positions and page switches; one host redraws only what changed, the other everything, and the
+// two composition buffers are compared pixel for pixel after every frame.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <functional>
+#include <vector>
+
+#include "app/AssetLoader.h"
+#include "app/FrameHost.h"
+#include "render/Dashboards.h"
+#include "support/SimBench.h"
+#include "units/DeviceHID.h"
+#include "units/UiState.h"
+
+namespace {
+
+constexpr int kW = 1240;
+constexpr int kH = 716;
+constexpr int kNoPointer = -1;
+
+struct Pointer {
+    int x = kNoPointer;
+    int y = kNoPointer;
+};
+
+Pointer Centre(const Rect& r) {
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// One unit model with its own frame host, set up as the window does it.
+template <class Unit>
+struct Shown {
+    explicit Shown(assets::PictureSet& pictures) {
+        render::AttachDashboard(unit);
+        assets::LendPictures(unit, pictures);
+        host.SetClientSize(kW, kH);
+        host.SetDpiScale(1.0);
+        host.CreateBuffers();
+        host.CreateStartFonts();
+        host.EquipFonts(unit);
+        host.SetUp(unit);
+        host.Resize(unit, kW, kH, 1.0);
+    }
+    SimBench bench;
+    Unit unit{bench.bus, bench.pacer};
+    FrameHost host;
+};
+
+class PartialFrame : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        assets::LoadAllImages(direct, bridged, {});
+        settingsBackground = assets::LoadImage(assets::kSettingsBackground, {});
+        fonts::RegisterEmbeddedFont({});
+    }
+
+    // Both hosts compose a frame; the partial one must hand over a region that covers every pixel
+    // that changed on its buffer, and end with the same picture as the full one.
+    template <class Unit>
+    void Step(Shown<Unit>& partial, Shown<Unit>& full, Pointer p, bool connected, int frame) {
+        const QImage before = partial.host.composition().copy();
+        const QRegion changed = partial.host.Compose(partial.unit, connected, p.x, p.y);
+        full.host.RedrawAll();
+        full.host.Compose(full.unit, connected, p.x, p.y);
+        const QImage& got = partial.host.composition();
+        ASSERT_EQ(got, full.host.composition()) << "frame " << frame << FirstDifference(got, full.host.composition());
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                if (before.pixel(x, y) != got.pixel(x, y)) {
+                    ASSERT_TRUE(changed.contains(QPoint(x, y)))
+                        << "frame " << frame << ": pixel " << x << "," << y
+                        << " changed outside the region given to the window";
+                }
+            }
+        }
+    }
+
+    static std::string FirstDifference(const QImage& a, const QImage& b) {
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                if (a.pixel(x, y) != b.pixel(x, y)) {
+                    return ": first differing pixel " + std::to_string(x) + "," + std::to_string(y);
+                }
+            }
+        }
+        return {};
+    }
+
+    static inline assets::PictureSet direct;
+    static inline assets::PictureSet bridged;
+    static inline QImage settingsBackground;
+};
+
+TEST_F(PartialFrame, BridgedUnitMatchesFullRepaintThroughReadingsHoversAndPages) {
+    Shown<DeviceHID> partial(bridged);
+    Shown<DeviceHID> full(bridged);
+    const DeviceHID& u = partial.unit;
+    const std::vector<Pointer> pointers{{kNoPointer, kNoPointer},  Centre(u.stripRect),
+                                        Centre(u.closeButton),     Centre(u.middlePanelRect),
+                                        Centre(u.rightPanelRect),  Centre(u.minimizeButton),
+                                        Centre(u.updateButtonRect), {5, 5}};
+    // Each action is applied to both models alike.
+    const std::vector<std::function<void(DeviceHID&, FrameHost&)>> actions{
+        [](DeviceHID& d, FrameHost&) { d.gaugeTarget[DeviceHID::kFanGauge] = 200.0f; },
+        [](DeviceHID& d, FrameHost&) {
+            d.fanSpeed = 1734;
+            d.acInputVoltage = 231.5f;
+            d.temperature = 90;  // over the mark: the outer arc turns red
+            d.gaugeTarget[DeviceHID::kTemperatureGauge] = 270.0f;
+        },
+        [](DeviceHID& d, FrameHost&) {
+            d.gaugeTarget[DeviceHID::kPowerGauge] = 12.0f;
+            d.railVoltage[1] = 5.07f;
+            d.efficiency = 94.25f;
+        },
+        // The page switch: the page changes at once, its background arrives frames later.
+        [](DeviceHID& d, FrameHost&) { d.ShowPage(kSettingsPage); },
+        [](DeviceHID& d, FrameHost& h) {
+            d.SetBackgroundImage(&settingsBackground);
+            h.RenderBackground(d);
+        },
+        [](DeviceHID& d, FrameHost&) { d.ChooseFanMode(kFanModeCustom); },
+        [](DeviceHID& d, FrameHost&) { d.DragKnob(d.trackRect.left + d.trackRect.Width() / 3); },
+        [](DeviceHID& d, FrameHost&) {
+            d.ToggleStartWithSystem();
+            d.HoverUpdateButton(true);
+        },
+        [](DeviceHID& d, FrameHost&) {
+            d.HoverUpdateButton(false);
+            d.ShowPage(kHomePage);
+            d.SetBackgroundImage(&bridged.background);
+        },
+        [](DeviceHID& d, FrameHost& h) {
+            h.RenderBackground(d);
+            d.gaugeTarget[DeviceHID::kFanGauge] = 3.0f;
+            d.fanSpeed = 0;
+        },
+    };
+    int frame = 0;
+    for (std::size_t a = 0; a < actions.size(); ++a) {
+        actions[a](partial.unit, partial.host);
+        actions[a](full.unit, full.host);
+        // A few frames per action: the gauges ease, the pointer wanders, the link comes and goes.
+        for (int i = 0; i < 4; ++i, ++frame) {
+            const Pointer p = pointers[(a * 3 + static_cast<std::size_t>(i)) % pointers.size()];
+            Step(partial, full, p, (frame / 5) % 2 == 0, frame);
+            if (HasFatalFailure()) {
+                return;
+            }
+        }
+    }
+}
+
+TEST_F(PartialFrame, DirectUnitMatchesFullRepaintThroughReadingsAndHovers) {
+    Shown<Device> partial(direct);
+    Shown<Device> full(direct);
+    const Device& u = partial.unit;
+    const std::vector<Pointer> pointers{Centre(u.stripRect), {kNoPointer, kNoPointer},
+                                        Centre(u.closeButton), Centre(u.maximizeButton),
+                                        Centre(u.clearButton)};
+    int frame = 0;
+    for (int second = 0; second < 6; ++second) {
+        for (Device* d : {&partial.unit, &full.unit}) {
+            for (std::size_t g = 0; g < d->gaugeTarget.size(); ++g) {
+                d->gaugeTarget[g] = static_cast<float>((second * 97 + static_cast<int>(g) * 41) % 281);
+            }
+            d->fanSpeed = 900 + second * 111;
+        }
+        for (int i = 0; i < 5; ++i, ++frame) {
+            Step(partial, full, pointers[static_cast<std::size_t>(frame) % pointers.size()],
+                 second != 3, frame);
+            if (HasFatalFailure()) {
+                return;
+            }
+        }
+    }
+}
+
+}  // namespace
