@@ -67,7 +67,7 @@ struct Case {
 
 // The frames after the warm-up, apart for a profiler.
 [[gnu::noinline]] void WholeCopyFrame(Device& d, const QImage& background, QImage& composition,
-                                     QImage& window, int px, int py) {
+                                      QImage& window, int px, int py) {
     ComposeFrame(d, background, composition, window, px, py);
 }
 
@@ -77,9 +77,10 @@ void Report(const char* name, QSize size, const char* kind, std::vector<double> 
     for (double t : times) {
         sum += t;
     }
-    std::printf("%-17s %4dx%-4d %-10s: mean %7.3f ms, median %7.3f ms, p95 %7.3f ms, worst %7.3f ms\n",
-                name, size.width(), size.height(), kind, sum / static_cast<double>(times.size()),
-                times[times.size() / 2], times[times.size() * 95 / 100], times.back());
+    std::printf(
+        "%-17s %4dx%-4d %-10s: mean %7.3f ms, median %7.3f ms, p95 %7.3f ms, worst %7.3f ms\n",
+        name, size.width(), size.height(), kind, sum / static_cast<double>(times.size()),
+        times[times.size() / 2], times[times.size() * 95 / 100], times.back());
 }
 
 void BenchDashboard(const Case& c, QSize size) {
@@ -213,8 +214,8 @@ void BenchFrameHost(const Case& c, QSize size) {
     Report(c.name, size, "typical", typical);
     std::printf("%-17s %4dx%-4d  typical: %4.1f %% of the pixels redrawn per frame\n", c.name,
                 size.width(), size.height(),
-                100.0 * changedPixels / (static_cast<double>(typical.size()) * size.width() *
-                                         size.height()));
+                100.0 * changedPixels /
+                    (static_cast<double>(typical.size()) * size.width() * size.height()));
 
     for (int settle = 0; settle < 100; ++settle) {  // the gauges reach their targets
         host.Compose(d, true, px, py);

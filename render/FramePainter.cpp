@@ -15,7 +15,8 @@ FramePainter::FramePainter(QImage* target) : target_(target) {
     previous_ = activePainter;
     previousTarget_ = activeTarget;
     // A frame being recorded paints nothing: no painter to open.
-    if (target == nullptr || target->isNull() || render::FrameRecord::ActiveFor(target) != nullptr) {
+    if (target == nullptr || target->isNull() ||
+        render::FrameRecord::ActiveFor(target) != nullptr) {
         return;
     }
     painter_ = new QPainter(target);

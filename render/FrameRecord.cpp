@@ -35,7 +35,8 @@ QRegion ChangedRegion(const FrameRecord& before, const FrameRecord& now, const Q
     matched.assign(old.size(), 0);
     QRegion changed;
     for (std::size_t i = 0; i < calls.size(); ++i) {
-        // Most calls sit where they sat last frame; a hover picture coming or going shifts the rest.
+        // Most calls sit where they sat last frame; a hover picture coming or going shifts the
+        // rest.
         std::size_t found = old.size();
         if (i < old.size() && matched[i] == 0 && old[i] == calls[i]) {
             found = i;

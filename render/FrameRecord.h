@@ -16,13 +16,22 @@ namespace render {
 
 // One drawing routine's call with every argument that decides its pixels.
 struct DrawCall {
-    enum class Kind : std::uint8_t { kNumber, kLabel, kArc, kPicture, kKnob, kDot, kGradientDot,
-                                     kFill, kSurface };
+    enum class Kind : std::uint8_t {
+        kNumber,
+        kLabel,
+        kArc,
+        kPicture,
+        kKnob,
+        kDot,
+        kGradientDot,
+        kFill,
+        kSurface
+    };
     Kind kind = Kind::kFill;
-    int x = 0;  // anchor, centre, or left
-    int y = 0;  // anchor, centre, or top
-    int w = 0;  // text anchor, radius, diameter, or right
-    int h = 0;  // bottom
+    int x = 0;           // anchor, centre, or left
+    int y = 0;           // anchor, centre, or top
+    int w = 0;           // text anchor, radius, diameter, or right
+    int h = 0;           // bottom
     float value = 0.0f;  // the number, or the arc's pen width
     float start = 0.0f;
     float sweep = 0.0f;

@@ -164,8 +164,11 @@ bool DrawHoverImage(QImage* context, const Rect& rect, const QImage* image, int 
         return true;  // the pointer is over it; there is just nowhere to draw
     }
     if (FrameRecord* record = FrameRecord::ActiveFor(context)) {
-        DrawCall call{.kind = DrawCall::Kind::kPicture, .x = rect.left, .y = rect.top,
-                      .w = rect.right, .h = rect.bottom};
+        DrawCall call{.kind = DrawCall::Kind::kPicture,
+                      .x = rect.left,
+                      .y = rect.top,
+                      .w = rect.right,
+                      .h = rect.bottom};
         call.image = image;
         call.imageKey = image->cacheKey();
         record->Add(std::move(call));
@@ -235,8 +238,12 @@ void DrawNumber(QImage* context, int x, int y, float value, const QFont* font, s
     }
     if (FrameRecord* record = FrameRecord::ActiveFor(context)) {
         if (ValidAnchor(anchor)) {
-            DrawCall call{.kind = DrawCall::Kind::kNumber, .x = x, .y = y, .w = anchor,
-                          .value = value, .colour = rgb};
+            DrawCall call{.kind = DrawCall::Kind::kNumber,
+                          .x = x,
+                          .y = y,
+                          .w = anchor,
+                          .value = value,
+                          .colour = rgb};
             call.font = font;
             call.text = unit;
             record->Add(std::move(call));
@@ -250,8 +257,8 @@ void DrawLabel(QImage* context, int x, int y, const QFont* font, std::uint32_t r
                const QString& text, int anchor) {
     if (FrameRecord* record = FrameRecord::ActiveFor(context)) {
         if (font != nullptr && ValidAnchor(anchor)) {
-            DrawCall call{.kind = DrawCall::Kind::kLabel, .x = x, .y = y, .w = anchor,
-                          .colour = rgb};
+            DrawCall call{
+                .kind = DrawCall::Kind::kLabel, .x = x, .y = y, .w = anchor, .colour = rgb};
             call.font = font;
             call.text = text;
             record->Add(std::move(call));
@@ -280,8 +287,14 @@ void DrawArcGauge(QImage* context, int centreX, int centreY, int radius, float p
         return;
     }
     if (FrameRecord* record = FrameRecord::ActiveFor(context)) {
-        record->Add({.kind = DrawCall::Kind::kArc, .x = centreX, .y = centreY, .w = radius,
-                     .value = penWidth, .start = startAngle, .sweep = sweepAngle, .colour = argb,
+        record->Add({.kind = DrawCall::Kind::kArc,
+                     .x = centreX,
+                     .y = centreY,
+                     .w = radius,
+                     .value = penWidth,
+                     .start = startAngle,
+                     .sweep = sweepAngle,
+                     .colour = argb,
                      .halo = halo});
         return;
     }
@@ -336,7 +349,11 @@ void DrawKnob(QImage* context, std::uint32_t rgb, int centreX, int centreY, int 
         return;
     }
     if (FrameRecord* record = FrameRecord::ActiveFor(context)) {
-        record->Add({.kind = DrawCall::Kind::kKnob, .x = centreX, .y = centreY, .w = diameter, .colour = rgb});
+        record->Add({.kind = DrawCall::Kind::kKnob,
+                     .x = centreX,
+                     .y = centreY,
+                     .w = diameter,
+                     .colour = rgb});
         return;
     }
     PainterScope painter(context);
@@ -370,7 +387,11 @@ void FillDot(QImage* context, std::uint32_t rgb, int centreX, int centreY, int d
         return;
     }
     if (FrameRecord* record = FrameRecord::ActiveFor(context)) {
-        record->Add({.kind = DrawCall::Kind::kDot, .x = centreX, .y = centreY, .w = diameter, .colour = rgb});
+        record->Add({.kind = DrawCall::Kind::kDot,
+                     .x = centreX,
+                     .y = centreY,
+                     .w = diameter,
+                     .colour = rgb});
         return;
     }
     PainterScope painter(context);
@@ -393,7 +414,11 @@ void DrawGradientDot(QImage* context, int centreX, int centreY, std::uint32_t rg
         return;
     }
     if (FrameRecord* record = FrameRecord::ActiveFor(context)) {
-        record->Add({.kind = DrawCall::Kind::kGradientDot, .x = centreX, .y = centreY, .w = diameter, .colour = rgb});
+        record->Add({.kind = DrawCall::Kind::kGradientDot,
+                     .x = centreX,
+                     .y = centreY,
+                     .w = diameter,
+                     .colour = rgb});
         return;
     }
     const QRectF square = SquareAround(centreX, centreY, diameter);
@@ -411,7 +436,12 @@ void FillRect(QImage* context, const Rect& rect, std::uint32_t rgb) {
         return;
     }
     if (FrameRecord* record = FrameRecord::ActiveFor(context)) {
-        record->Add({.kind = DrawCall::Kind::kFill, .x = rect.left, .y = rect.top, .w = rect.right, .h = rect.bottom, .colour = rgb});
+        record->Add({.kind = DrawCall::Kind::kFill,
+                     .x = rect.left,
+                     .y = rect.top,
+                     .w = rect.right,
+                     .h = rect.bottom,
+                     .colour = rgb});
         return;
     }
     PainterScope painter(context);
@@ -470,8 +500,8 @@ QRect DrawCallBounds(const QImage& target, const DrawCall& call) {
                 return target.rect();
             }
             const float width = call.halo ? kHaloWidthFactor * pen + kHaloExtraWidth : pen;
-            const int reach = std::abs(call.w) + static_cast<int>(std::ceil(width / 2.0f)) +
-                              kEdgeMargin;
+            const int reach =
+                std::abs(call.w) + static_cast<int>(std::ceil(width / 2.0f)) + kEdgeMargin;
             return AroundCentre(call.x, call.y, reach);
         }
         case DrawCall::Kind::kPicture:

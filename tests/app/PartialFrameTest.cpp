@@ -66,7 +66,8 @@ class PartialFrame : public ::testing::Test {
         full.host.RedrawAll();
         full.host.Compose(full.unit, connected, p.x, p.y);
         const QImage& got = partial.host.composition();
-        ASSERT_EQ(got, full.host.composition()) << "frame " << frame << FirstDifference(got, full.host.composition());
+        ASSERT_EQ(got, full.host.composition())
+            << "frame " << frame << FirstDifference(got, full.host.composition());
         for (int y = 0; y < kH; ++y) {
             for (int x = 0; x < kW; ++x) {
                 if (before.pixel(x, y) != got.pixel(x, y)) {
@@ -98,9 +99,9 @@ TEST_F(PartialFrame, BridgedUnitMatchesFullRepaintThroughReadingsHoversAndPages)
     Shown<DeviceHID> partial(bridged);
     Shown<DeviceHID> full(bridged);
     const DeviceHID& u = partial.unit;
-    const std::vector<Pointer> pointers{{kNoPointer, kNoPointer},  Centre(u.stripRect),
-                                        Centre(u.closeButton),     Centre(u.middlePanelRect),
-                                        Centre(u.rightPanelRect),  Centre(u.minimizeButton),
+    const std::vector<Pointer> pointers{{kNoPointer, kNoPointer},   Centre(u.stripRect),
+                                        Centre(u.closeButton),      Centre(u.middlePanelRect),
+                                        Centre(u.rightPanelRect),   Centre(u.minimizeButton),
                                         Centre(u.updateButtonRect), {5, 5}};
     // Each action is applied to both models alike.
     const std::vector<std::function<void(DeviceHID&, FrameHost&)>> actions{
@@ -158,14 +159,17 @@ TEST_F(PartialFrame, DirectUnitMatchesFullRepaintThroughReadingsAndHovers) {
     Shown<Device> partial(direct);
     Shown<Device> full(direct);
     const Device& u = partial.unit;
-    const std::vector<Pointer> pointers{Centre(u.stripRect), {kNoPointer, kNoPointer},
-                                        Centre(u.closeButton), Centre(u.maximizeButton),
+    const std::vector<Pointer> pointers{Centre(u.stripRect),
+                                        {kNoPointer, kNoPointer},
+                                        Centre(u.closeButton),
+                                        Centre(u.maximizeButton),
                                         Centre(u.clearButton)};
     int frame = 0;
     for (int second = 0; second < 6; ++second) {
         for (Device* d : {&partial.unit, &full.unit}) {
             for (std::size_t g = 0; g < d->gaugeTarget.size(); ++g) {
-                d->gaugeTarget[g] = static_cast<float>((second * 97 + static_cast<int>(g) * 41) % 281);
+                d->gaugeTarget[g] =
+                    static_cast<float>((second * 97 + static_cast<int>(g) * 41) % 281);
             }
             d->fanSpeed = 900 + second * 111;
         }
