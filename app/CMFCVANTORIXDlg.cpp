@@ -358,7 +358,7 @@ void CMFCVANTORIXDlg::TakeDecodedPage() {
     if (currentDevice_.load() == &bridgedUnit_) {
         frame_.RenderBackground(bridgedUnit_);
     }
-    update();
+    ShowFrame();
 }
 
 void CMFCVANTORIXDlg::contextMenuEvent(QContextMenuEvent* event) {
