@@ -15,6 +15,7 @@
 #include "support/SimBench.h"
 #include "units/BridgedUnitProtocol.h"
 #include "units/DeviceHID.h"
+#include "units/DirectUnitProtocol.h"
 
 namespace {
 
