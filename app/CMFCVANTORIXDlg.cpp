@@ -22,7 +22,6 @@
 #include "platform/AutostartEntry.h"
 #include "platform/WebLink.h"
 #include "render/Dashboards.h"
-#include "render/FramePainter.h"
 #include "render/Primitives.h"
 
 namespace {

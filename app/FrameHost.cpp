@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "render/FramePainter.h"
+#include "render/Canvas.h"
 #include "render/Primitives.h"
 
 void FrameHost::SetClientSize(float width, float height) {
@@ -57,17 +57,17 @@ QRegion FrameHost::Compose(Device& device, bool connected, int pointerX, int poi
     }
     thisFrame_.Clear();
     {
-        render::FrameRecord::Recording recording(thisFrame_, &composition_);
-        device.DrawDashboard(pointerX, pointerY);
+        const render::Canvas recording(&composition_, &thisFrame_);
+        device.DrawDashboard(recording, pointerX, pointerY);
         if (connected) {
-            device.DrawConnected();
+            device.DrawConnected(recording);
         } else {
-            device.DrawDisconnected();
+            device.DrawDisconnected(recording);
         }
     }
     const QRegion changed =
         wholeFrame_ ? QRegion(composition_.rect())
-                    : render::ChangedRegion(lastFrame_, thisFrame_, composition_, matchScratch_);
+                    : render::ChangedRegion(lastFrame_, thisFrame_, composition_, changeScratch_);
     wholeFrame_ = false;
     if (!changed.isEmpty()) {
         {

@@ -62,5 +62,5 @@ class FrameHost {
     bool wholeFrame_ = true;
     render::FrameRecord lastFrame_;
     render::FrameRecord thisFrame_;
-    std::vector<char> matchScratch_;
+    render::ChangeScratch changeScratch_;
 };

@@ -56,8 +56,8 @@ struct Case {
         copy.setCompositionMode(QPainter::CompositionMode_Source);
         copy.drawImage(0, 0, background);
     }
-    d.DrawDashboard(px, py);
-    d.DrawConnected();
+    d.DrawDashboard(render::Canvas(&composition), px, py);
+    d.DrawConnected(render::Canvas(&composition));
     {
         QPainter screen(&window);
         screen.setCompositionMode(QPainter::CompositionMode_Source);

@@ -13,6 +13,7 @@
 #include "app/AssetLoader.h"
 #include "app/FontSetup.h"
 #include "geometry/DesignSpace.h"
+#include "render/Canvas.h"
 #include "render/FramePainter.h"
 #include "render/Primitives.h"
 
@@ -27,8 +28,8 @@ struct Client {
 
 // A bridged unit's home page worth of drawing: six arcs, four gauge texts, four input readouts,
 // twenty panel readouts, one hover picture and the status picture.
-void DrawHomePage(QImage* buffer, const Client& c, const fonts::FontSet& f, const QImage& hover,
-                  const QImage& status, int frame) {
+void DrawHomePage(render::Canvas buffer, const Client& c, const fonts::FontSet& f,
+                  const QImage& hover, const QImage& status, int frame) {
     using namespace render;
     const int cx = design::X(522, c.w);
     const int cy = design::Y(272, c.h);
@@ -96,8 +97,8 @@ void BenchFrame(const Client& c, const QImage& backgroundPicture, const assets::
                 copy.drawImage(0, 0, background);
             }
             if (shared != 0) {
-                FramePainter painter(&composition);
-                DrawHomePage(&composition, c, f, p.stripHover, p.connected, frame);
+                const render::FramePainter painter{render::Canvas(&composition)};
+                DrawHomePage(painter.canvas(), c, f, p.stripHover, p.connected, frame);
             } else {
                 DrawHomePage(&composition, c, f, p.stripHover, p.connected, frame);
             }
@@ -160,8 +161,9 @@ int main(int argc, char** argv) {
         copy.drawImage(0, 0, background);
     }
     {
-        FramePainter painter(&composition);
-        DrawHomePage(&composition, design, startFonts, bridged.stripHover, bridged.connected, 0);
+        const render::FramePainter painter{render::Canvas(&composition)};
+        DrawHomePage(painter.canvas(), design, startFonts, bridged.stripHover, bridged.connected,
+                     0);
     }
     const double firstFrameMs = gSinceStart.nsecsElapsed() / 1e6;
     std::printf(

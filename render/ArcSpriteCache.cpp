@@ -125,8 +125,8 @@ const ArcSpriteCache::Sprite& ArcSpriteCache::Find(int radius, float penWidth, s
     return e.sprite;
 }
 
-QRegion CutToSweep(const ArcSpriteCache::Sprite& sprite, int centreX, int centreY, float startAngle,
-                   float sweepAngle) {
+QRegion ArcSpriteCache::CutToSweep(const Sprite& sprite, int centreX, int centreY, float startAngle,
+                                   float sweepAngle) {
     if (sweepAngle < 0.0f) {  // the same pie, walked the other way
         startAngle += sweepAngle;
         sweepAngle = -sweepAngle;
@@ -140,7 +140,7 @@ QRegion CutToSweep(const ArcSpriteCache::Sprite& sprite, int centreX, int centre
     // Within half a turn the pie is where both half planes meet; beyond, where either holds.
     const bool narrow = sweepAngle <= 180.0f;
 
-    thread_local std::vector<QRect> cut;  // kept between frames: no allocation once grown
+    std::vector<QRect>& cut = cut_;
     cut.clear();
     const auto keep = [&](const QRect& run, double from, double to) {
         const int left = std::max(run.left(), static_cast<int>(std::max(from, -1e8)));

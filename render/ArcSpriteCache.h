@@ -30,6 +30,11 @@ class ArcSpriteCache {
     // The whole circle stroked with the pen: any arc of it minus its caps.
     const Sprite& Ring(int radius, float penWidth, std::uint32_t argb);
 
+    // The pixels of `sprite`'s runs whose centres lie in the pie from the centre pixel through the
+    // sweep (degrees, clockwise, less than a full turn), placed at the centre pixel.
+    QRegion CutToSweep(const Sprite& sprite, int centreX, int centreY, float startAngle,
+                       float sweepAngle);
+
     int misses() const { return misses_; }
 
     // The cache used by the drawing routines (UI thread).
@@ -53,12 +58,8 @@ class ArcSpriteCache {
     std::array<Entry, kCapacity> entries_{};
     int next_ = 0;  // the slot the next miss replaces (round robin)
     int misses_ = 0;
+    std::vector<QRect> cut_;  // CutToSweep's rows, kept between frames: no allocation once grown
 };
-
-// The pixels of `sprite`'s runs whose centres lie in the pie from the centre pixel through the
-// sweep (degrees, clockwise, less than a full turn), placed at the centre pixel.
-QRegion CutToSweep(const ArcSpriteCache::Sprite& sprite, int centreX, int centreY, float startAngle,
-                   float sweepAngle);
 
 // Strokes the arc of the circle in `square` from `startAngle` through `sweepAngle` (degrees,
 // clockwise on the screen) with a round-capped pen; a sweep of 360 or more strokes the circle.

@@ -4,7 +4,6 @@
 #include <QImage>
 #include <array>
 #include <cmath>
-#include <optional>
 
 #include "geometry/DesignSpace.h"
 #include "render/BackgroundPart.h"
@@ -40,12 +39,12 @@ void render::BridgedDashboard::DrawBackground(QPainter& painter, const Rect& cli
     render::DrawBackgroundPart(painter, d_.backgroundImage(), client, area);
 }
 
-void render::BridgedDashboard::DrawGauges() {
+void render::BridgedDashboard::DrawGauges(const Canvas& canvas) {
     for (int g = 0; g < DeviceHID::kGaugeCount; ++g) {
         displayAngle_[g] = render::EaseGaugeAngle(displayAngle_[g], d_.gaugeTarget[g].load());
     }
     render::DrawGaugeCluster(
-        d_.drawContext, kCluster,
+        canvas, kCluster,
         {displayAngle_[DeviceHID::kFanGauge], displayAngle_[DeviceHID::kPowerGauge],
          displayAngle_[DeviceHID::kTemperatureGauge]},
         {static_cast<float>(d_.fanSpeed.load()), static_cast<float>(d_.outputPowerShown.load()),
@@ -54,41 +53,38 @@ void render::BridgedDashboard::DrawGauges() {
         d_.dpiScale);
 }
 
-void render::BridgedDashboard::DrawDashboard(int pointerX, int pointerY) {
-    // One painter for the whole frame, unless the caller already holds one on this buffer.
-    std::optional<FramePainter> frame;
-    if (FramePainter::ActiveFor(d_.drawContext) == nullptr) {
-        frame.emplace(d_.drawContext);
-    }
+void render::BridgedDashboard::DrawDashboard(const Canvas& given, int pointerX, int pointerY) {
+    // One painter for the whole frame, unless the canvas brings one or records.
+    const FramePainter frame(given);
     if (d_.currentPage() == kSettingsPage) {
-        DrawSettingsPage();
+        DrawSettingsPage(frame.canvas());
     } else {
-        DrawHomePage(pointerX, pointerY);
+        DrawHomePage(frame.canvas(), pointerX, pointerY);
     }
 }
 
-void render::BridgedDashboard::DrawHomePage(int pointerX, int pointerY) {
-    DrawGauges();
+void render::BridgedDashboard::DrawHomePage(const Canvas& canvas, int pointerX, int pointerY) {
+    DrawGauges(canvas);
 
     const std::array<float, 4> inputs{d_.acInputVoltage.load(), d_.acFrequency.load(),
                                       d_.acInputCurrent.load(), d_.acInputPower.load()};
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        render::DrawNumber(d_.drawContext, d_.ringReadoutX, d_.ringReadoutY[i], inputs[i],
-                           d_.largeFont(), kReadoutRgb, QString(), render::kAnchorRight);
+        render::DrawNumber(canvas, d_.ringReadoutX, d_.ringReadoutY[i], inputs[i], d_.largeFont(),
+                           kReadoutRgb, QString(), render::kAnchorRight);
     }
 
-    render::DrawHoverImage(d_.drawContext, d_.closeButton, d_.closeHoverImage(), pointerX, pointerY,
+    render::DrawHoverImage(canvas, d_.closeButton, d_.closeHoverImage(), pointerX, pointerY,
                            kHoverInset);
-    render::DrawHoverImage(d_.drawContext, d_.minimizeButton, d_.minimizeHoverImage(), pointerX,
-                           pointerY, kHoverInset);
-    render::DrawHoverImage(d_.drawContext, d_.maximizeButton, d_.maximizeHoverImage(), pointerX,
-                           pointerY, kHoverInset);
-    render::DrawHoverImage(d_.drawContext, d_.stripRect, d_.stripHoverImage(), pointerX, pointerY,
+    render::DrawHoverImage(canvas, d_.minimizeButton, d_.minimizeHoverImage(), pointerX, pointerY,
                            kHoverInset);
-    render::DrawHoverImage(d_.drawContext, d_.middlePanelRect, d_.panelFrameImage(), pointerX,
-                           pointerY, kHoverInset);
-    render::DrawHoverImage(d_.drawContext, d_.rightPanelRect, d_.panelFrameImage(), pointerX,
-                           pointerY, kHoverInset);
+    render::DrawHoverImage(canvas, d_.maximizeButton, d_.maximizeHoverImage(), pointerX, pointerY,
+                           kHoverInset);
+    render::DrawHoverImage(canvas, d_.stripRect, d_.stripHoverImage(), pointerX, pointerY,
+                           kHoverInset);
+    render::DrawHoverImage(canvas, d_.middlePanelRect, d_.panelFrameImage(), pointerX, pointerY,
+                           kHoverInset);
+    render::DrawHoverImage(canvas, d_.rightPanelRect, d_.panelFrameImage(), pointerX, pointerY,
+                           kHoverInset);
 
     const auto at = [this](int column, int row) {
         const DeviceHID::AnchorColumn& c = d_.homeAnchors[column];
@@ -96,12 +92,12 @@ void render::BridgedDashboard::DrawHomePage(int pointerX, int pointerY) {
     };
     const auto number = [&](int column, int row, float value, std::uint32_t rgb) {
         const auto [x, y] = at(column, row);
-        render::DrawNumber(d_.drawContext, x, y, value, d_.mediumFont(), rgb, QString(),
+        render::DrawNumber(canvas, x, y, value, d_.mediumFont(), rgb, QString(),
                            render::kAnchorRight);
     };
     const auto label = [&](int column, int row, const QString& text, std::uint32_t rgb) {
         const auto [x, y] = at(column, row);
-        render::DrawLabel(d_.drawContext, x, y, d_.mediumFont(), rgb, text, render::kAnchorRight);
+        render::DrawLabel(canvas, x, y, d_.mediumFont(), rgb, text, render::kAnchorRight);
     };
 
     for (int rail = 0; rail < bridged::kRailCount; ++rail) {
@@ -122,20 +118,20 @@ void render::BridgedDashboard::DrawHomePage(int pointerX, int pointerY) {
     number(4, 3, d_.lvSideTemperature.load(), kGreenRgb);
 }
 
-void render::BridgedDashboard::DrawStatusPicture(const QImage* image) {
+void render::BridgedDashboard::DrawStatusPicture(const Canvas& canvas, const QImage* image) {
     if (image == nullptr || image->isNull() || d_.statusIconRect.IsEmpty()) {
         return;
     }
     // The hover routine with the rectangle's own corner as the pointer always draws: the picture
     // scaled into the whole rectangle with the smooth settings, as the indicator wants.
-    render::DrawHoverImage(d_.drawContext, d_.statusIconRect, image, d_.statusIconRect.left,
+    render::DrawHoverImage(canvas, d_.statusIconRect, image, d_.statusIconRect.left,
                            d_.statusIconRect.top, 0);
 }
 
-void render::BridgedDashboard::DrawConnected() {
-    DrawStatusPicture(d_.connectedImage());
+void render::BridgedDashboard::DrawConnected(const Canvas& canvas) {
+    DrawStatusPicture(canvas, d_.connectedImage());
 }
 
-void render::BridgedDashboard::DrawDisconnected() {
-    DrawStatusPicture(d_.disconnectedImage());
+void render::BridgedDashboard::DrawDisconnected(const Canvas& canvas) {
+    DrawStatusPicture(canvas, d_.disconnectedImage());
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "render/Canvas.h"
 #include "units/DeviceHID.h"
 
 namespace render {
@@ -13,17 +14,17 @@ class BridgedDashboard final : public DeviceView {
   public:
     explicit BridgedDashboard(const DeviceHID& unit);
 
-    void DrawGauges() override;
-    void DrawConnected() override;
-    void DrawDisconnected() override;
-    void DrawDashboard(int pointerX, int pointerY) override;
+    void DrawGauges(const Canvas& canvas) override;
+    void DrawConnected(const Canvas& canvas) override;
+    void DrawDisconnected(const Canvas& canvas) override;
+    void DrawDashboard(const Canvas& canvas, int pointerX, int pointerY) override;
     void DrawBackground(QPainter& painter, const Rect& client, const Rect& area) override;
     float DisplayAngle(int gauge) const override;
 
   private:
-    void DrawHomePage(int pointerX, int pointerY);
-    void DrawSettingsPage();  // BridgedSettingsPage.cpp
-    void DrawStatusPicture(const QImage* image);
+    void DrawHomePage(const Canvas& canvas, int pointerX, int pointerY);
+    void DrawSettingsPage(const Canvas& canvas);  // BridgedSettingsPage.cpp
+    void DrawStatusPicture(const Canvas& canvas, const QImage* image);
 
     const DeviceHID& d_;
     std::array<float, 3> displayAngle_{};  // smoothing state, in gaugeTarget order (UI thread)

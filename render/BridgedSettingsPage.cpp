@@ -29,12 +29,12 @@ enum SettingsText {
 
 }  // namespace
 
-void render::BridgedDashboard::DrawSettingsPage() {
+void render::BridgedDashboard::DrawSettingsPage(const Canvas& canvas) {
     // The switch and the button are drawn scaled into their rectangles; the hover routine with
     // the rectangle's own corner as the pointer always draws.
-    const auto picture = [this](const Rect& r, const QImage* image) {
+    const auto picture = [this, &canvas](const Rect& r, const QImage* image) {
         if (!r.IsEmpty()) {
-            render::DrawHoverImage(d_.drawContext, r, image, r.left, r.top, 0);
+            render::DrawHoverImage(canvas, r, image, r.left, r.top, 0);
         }
     };
     picture(d_.startToggleRect,
@@ -44,22 +44,22 @@ void render::BridgedDashboard::DrawSettingsPage() {
 
     const int dotDiameter =
         static_cast<int>(static_cast<double>(d_.trackThickness) * kModeDotRatio);
-    render::FillDot(d_.drawContext, kAccentRgb, d_.autoDotX,
+    render::FillDot(canvas, kAccentRgb, d_.autoDotX,
                     d_.fanMode() == DeviceHID::kFanModeAutomatic ? d_.autoDotY : d_.customDotY,
                     dotDiameter);
 
     const int half = d_.trackThickness / 2;
-    render::FillDot(d_.drawContext, kAccentRgb, d_.trackLeft, d_.trackY, d_.trackThickness);
-    render::FillRect(d_.drawContext, d_.trackLeft, d_.trackY - half, d_.knobX(), d_.trackY + half,
+    render::FillDot(canvas, kAccentRgb, d_.trackLeft, d_.trackY, d_.trackThickness);
+    render::FillRect(canvas, d_.trackLeft, d_.trackY - half, d_.knobX(), d_.trackY + half,
                      kAccentRgb);
-    render::DrawKnob(d_.drawContext, kAccentRgb, d_.knobX(), d_.trackY, 2 * d_.trackThickness);
+    render::DrawKnob(canvas, kAccentRgb, d_.knobX(), d_.trackY, 2 * d_.trackThickness);
 
-    const auto label = [this](SettingsText i, const QString& text, std::uint32_t rgb) {
-        render::DrawLabel(d_.drawContext, d_.settingsAnchors[i].x, d_.settingsAnchors[i].y,
-                          d_.mediumFont(), rgb, text, render::kAnchorLeft);
+    const auto label = [this, &canvas](SettingsText i, const QString& text, std::uint32_t rgb) {
+        render::DrawLabel(canvas, d_.settingsAnchors[i].x, d_.settingsAnchors[i].y, d_.mediumFont(),
+                          rgb, text, render::kAnchorLeft);
     };
-    const auto number = [this](SettingsText i, float value, const QString& unit) {
-        render::DrawNumber(d_.drawContext, d_.settingsAnchors[i].x, d_.settingsAnchors[i].y, value,
+    const auto number = [this, &canvas](SettingsText i, float value, const QString& unit) {
+        render::DrawNumber(canvas, d_.settingsAnchors[i].x, d_.settingsAnchors[i].y, value,
                            d_.mediumFont(), kAccentRgb, unit, render::kAnchorLeft);
     };
     label(kModelText, d_.modelName.Get(), kAccentRgb);
@@ -73,10 +73,9 @@ void render::BridgedDashboard::DrawSettingsPage() {
     label(kFirmwareText, d_.firmwareVersionText.Get(), kWhiteRgb);
     label(kSoftwareVersionText, QStringLiteral("26.0430.0001"), kWhiteRgb);
 
-    render::DrawNumber(d_.drawContext, d_.fanSpeedTextX, d_.fanTextY,
+    render::DrawNumber(canvas, d_.fanSpeedTextX, d_.fanTextY,
                        static_cast<float>(d_.fanSpeed.load()), d_.mediumFont(), kAccentRgb,
                        QString(), render::kAnchorRight);
-    render::DrawNumber(d_.drawContext, d_.dutyTextX, d_.fanTextY,
-                       static_cast<float>(d_.fanDuty.load()), d_.mediumFont(), kAccentRgb,
-                       QString(), render::kAnchorRight);
+    render::DrawNumber(canvas, d_.dutyTextX, d_.fanTextY, static_cast<float>(d_.fanDuty.load()),
+                       d_.mediumFont(), kAccentRgb, QString(), render::kAnchorRight);
 }

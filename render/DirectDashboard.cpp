@@ -4,7 +4,6 @@
 #include <QImage>
 #include <array>
 #include <cmath>
-#include <optional>
 
 #include "geometry/DesignSpace.h"
 #include "render/BackgroundPart.h"
@@ -61,56 +60,51 @@ void render::DirectDashboard::DrawBackground(QPainter& painter, const Rect& clie
     render::DrawBackgroundPart(painter, d_.backgroundImage(), client, area);
 }
 
-void render::DirectDashboard::DrawGauges() {
+void render::DirectDashboard::DrawGauges(const Canvas& canvas) {
     for (int g = 0; g < kGaugeCount; ++g) {
         displayAngle_[g] = render::EaseGaugeAngle(displayAngle_[g], d_.gaugeTarget[g].load());
     }
     render::DrawGaugeCluster(
-        d_.drawContext, kCluster,
-        {displayAngle_[kFan], displayAngle_[kPower], displayAngle_[kTemperature]},
+        canvas, kCluster, {displayAngle_[kFan], displayAngle_[kPower], displayAngle_[kTemperature]},
         {static_cast<float>(d_.fanSpeed.load()), static_cast<float>(d_.outputPowerEstimate.load()),
          d_.temperature.load()},
         {d_.mainFont(), d_.largeFont(), d_.mediumFont()}, d_.clientWidth, d_.clientHeight,
         d_.dpiScale);
 }
 
-void render::DirectDashboard::DrawDashboard(int pointerX, int pointerY) {
-    // One painter for the whole frame, unless the caller already holds one on this buffer.
-    std::optional<FramePainter> frame;
-    if (FramePainter::ActiveFor(d_.drawContext) == nullptr) {
-        frame.emplace(d_.drawContext);
-    }
+void render::DirectDashboard::DrawDashboard(const Canvas& given, int pointerX, int pointerY) {
+    // One painter for the whole frame, unless the canvas brings one or records.
+    const FramePainter frame(given);
+    const Canvas& canvas = frame.canvas();
 
-    DrawGauges();
+    DrawGauges(canvas);
 
     for (const Rect& r : d_.ringRect) {
-        render::DrawHoverImage(d_.drawContext, r, d_.ringHoverImage(), pointerX, pointerY,
-                               kHoverInset);
+        render::DrawHoverImage(canvas, r, d_.ringHoverImage(), pointerX, pointerY, kHoverInset);
     }
     for (const Rect& r : d_.panelRect) {
-        render::DrawHoverImage(d_.drawContext, r, d_.panelHoverImage(), pointerX, pointerY,
-                               kHoverInset);
+        render::DrawHoverImage(canvas, r, d_.panelHoverImage(), pointerX, pointerY, kHoverInset);
     }
-    render::DrawHoverImage(d_.drawContext, d_.stripRect, d_.stripHoverImage(), pointerX, pointerY,
+    render::DrawHoverImage(canvas, d_.stripRect, d_.stripHoverImage(), pointerX, pointerY,
                            kHoverInset);
-    render::DrawHoverImage(d_.drawContext, d_.closeButton, d_.closeHoverImage(), pointerX, pointerY,
+    render::DrawHoverImage(canvas, d_.closeButton, d_.closeHoverImage(), pointerX, pointerY,
                            kHoverInset);
-    render::DrawHoverImage(d_.drawContext, d_.minimizeButton, d_.minimizeHoverImage(), pointerX,
-                           pointerY, kHoverInset);
-    render::DrawHoverImage(d_.drawContext, d_.maximizeButton, d_.maximizeHoverImage(), pointerX,
-                           pointerY, kHoverInset);
+    render::DrawHoverImage(canvas, d_.minimizeButton, d_.minimizeHoverImage(), pointerX, pointerY,
+                           kHoverInset);
+    render::DrawHoverImage(canvas, d_.maximizeButton, d_.maximizeHoverImage(), pointerX, pointerY,
+                           kHoverInset);
 
     const std::array<float, 4> ringValues{d_.energy.load(), d_.inputVoltage.load(),
                                           d_.inputCurrent.load(), d_.inputPower.load()};
     const int ringX = design::X(d_.ringReadoutX, d_.clientWidth);
     for (std::size_t i = 0; i < ringValues.size(); ++i) {
-        render::DrawNumber(d_.drawContext, ringX, design::Y(d_.ringReadoutY[i], d_.clientHeight),
+        render::DrawNumber(canvas, ringX, design::Y(d_.ringReadoutY[i], d_.clientHeight),
                            ringValues[i], d_.mediumFont(), kReadoutRgb, QString(),
                            render::kAnchorCentre);
     }
     const int stripY = design::Y(d_.stripReadoutY, d_.clientHeight);
     for (std::size_t i = 0; i < kStripRails.size(); ++i) {
-        render::DrawNumber(d_.drawContext, design::X(d_.stripReadoutX[i], d_.clientWidth), stripY,
+        render::DrawNumber(canvas, design::X(d_.stripReadoutX[i], d_.clientWidth), stripY,
                            d_.rails[kStripRails[i]].load(), d_.mediumFont(), kReadoutRgb, QString(),
                            render::kAnchorCentre);
     }
@@ -118,24 +112,25 @@ void render::DirectDashboard::DrawDashboard(int pointerX, int pointerY) {
 
 namespace {
 
-void DrawStatus(const Device& d, const QString& text, std::uint32_t dotRgb) {
-    render::DrawLabel(d.drawContext, design::X(kStatusShadowX, d.clientWidth),
+void DrawStatus(const render::Canvas& canvas, const Device& d, const QString& text,
+                std::uint32_t dotRgb) {
+    render::DrawLabel(canvas, design::X(kStatusShadowX, d.clientWidth),
                       design::Y(kStatusShadowY, d.clientHeight), d.smallFont(), kShadowRgb, text,
                       render::kAnchorLeft);
-    render::DrawLabel(d.drawContext, design::X(kStatusTextX, d.clientWidth),
+    render::DrawLabel(canvas, design::X(kStatusTextX, d.clientWidth),
                       design::Y(kStatusTextY, d.clientHeight), d.smallFont(), kStatusTextRgb, text,
                       render::kAnchorLeft);
-    render::DrawGradientDot(d.drawContext, design::X(kStatusDotX, d.clientWidth),
+    render::DrawGradientDot(canvas, design::X(kStatusDotX, d.clientWidth),
                             design::Y(kStatusDotY, d.clientHeight), dotRgb,
                             design::Y(kStatusDotDiameter, d.clientHeight));
 }
 
 }  // namespace
 
-void render::DirectDashboard::DrawConnected() {
-    DrawStatus(d_, QStringLiteral("设备已连接"), kConnectedDotRgb);
+void render::DirectDashboard::DrawConnected(const Canvas& canvas) {
+    DrawStatus(canvas, d_, QStringLiteral("设备已连接"), kConnectedDotRgb);
 }
 
-void render::DirectDashboard::DrawDisconnected() {
-    DrawStatus(d_, QStringLiteral("设备未连接"), kDisconnectedDotRgb);
+void render::DirectDashboard::DrawDisconnected(const Canvas& canvas) {
+    DrawStatus(canvas, d_, QStringLiteral("设备未连接"), kDisconnectedDotRgb);
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "render/Canvas.h"
 #include "units/Device.h"
 
 namespace render {
@@ -13,10 +14,10 @@ class DirectDashboard final : public DeviceView {
   public:
     explicit DirectDashboard(const Device& device);
 
-    void DrawGauges() override;
-    void DrawConnected() override;
-    void DrawDisconnected() override;
-    void DrawDashboard(int pointerX, int pointerY) override;
+    void DrawGauges(const Canvas& canvas) override;
+    void DrawConnected(const Canvas& canvas) override;
+    void DrawDisconnected(const Canvas& canvas) override;
+    void DrawDashboard(const Canvas& canvas, int pointerX, int pointerY) override;
     void DrawBackground(QPainter& painter, const Rect& client, const Rect& area) override;
     float DisplayAngle(int gauge) const override;
 

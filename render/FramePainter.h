@@ -1,26 +1,28 @@
-// One painter open on a buffer for the length of a frame. While it lives, the drawing routines that
-// are given that buffer draw through it (each inside its own save/restore, so no setting survives a
-// routine) instead of opening and closing a painter of their own on every call.
+// One painter open on a canvas's buffer for the length of a frame, so the routines drawing the
+// frame share it instead of opening and closing a painter on every call. A canvas that already
+// has a painter, or that records, is passed through as it is.
 #pragma once
 
-class QImage;
-class QPainter;
+#include <QPainter>
+#include <optional>
+
+#include "render/Canvas.h"
+
+namespace render {
 
 class FramePainter {
   public:
-    explicit FramePainter(QImage* target);
-    ~FramePainter();
+    explicit FramePainter(const Canvas& canvas);
     FramePainter(const FramePainter&) = delete;
     FramePainter& operator=(const FramePainter&) = delete;
 
-    QPainter* painter() const { return painter_; }
-
-    // The frame painter open on this buffer on the calling thread, or null.
-    static QPainter* ActiveFor(const QImage* target);
+    // The canvas to draw the frame on.
+    const Canvas& canvas() const { return canvas_; }
+    QPainter* painter() const { return canvas_.painter(); }
 
   private:
-    QPainter* painter_ = nullptr;
-    const QImage* target_ = nullptr;
-    QPainter* previous_ = nullptr;
-    const QImage* previousTarget_ = nullptr;
+    std::optional<QPainter> own_;
+    Canvas canvas_;
 };
+
+}  // namespace render

@@ -7,33 +7,13 @@
 
 namespace render {
 
-namespace {
-// Drawing happens on the UI thread; thread_local keeps a test drawing elsewhere apart.
-thread_local FrameRecord* activeRecord = nullptr;
-thread_local const QImage* activeTarget = nullptr;
-}  // namespace
-
-FrameRecord::Recording::Recording(FrameRecord& record, const QImage* target)
-    : previous_(activeRecord), previousTarget_(activeTarget) {
-    activeRecord = &record;
-    activeTarget = target;
-}
-
-FrameRecord::Recording::~Recording() {
-    activeRecord = previous_;
-    activeTarget = previousTarget_;
-}
-
-FrameRecord* FrameRecord::ActiveFor(const QImage* target) {
-    return (target != nullptr && target == activeTarget) ? activeRecord : nullptr;
-}
-
 QRegion ChangedRegion(const FrameRecord& before, const FrameRecord& now, const QImage& target,
-                      std::vector<char>& matched) {
+                      ChangeScratch& scratch) {
     const std::vector<DrawCall>& old = before.calls();
     const std::vector<DrawCall>& calls = now.calls();
+    std::vector<char>& matched = scratch.matched;
     matched.assign(old.size(), 0);
-    QRegion changed;
+    scratch.unmatched.clear();
     for (std::size_t i = 0; i < calls.size(); ++i) {
         // Most calls sit where they sat last frame; a hover picture coming or going shifts the
         // rest.
@@ -51,26 +31,42 @@ QRegion ChangedRegion(const FrameRecord& before, const FrameRecord& now, const Q
         if (found < old.size()) {
             matched[found] = 1;
         } else {
-            changed += DrawCallBounds(target, calls[i]);
+            scratch.unmatched.push_back(i);
+        }
+    }
+    QRegion changed;
+    QRegion swept;
+    for (const std::size_t i : scratch.unmatched) {
+        // An easing gauge: the same arc as last frame with its end moved.
+        bool paired = false;
+        for (std::size_t j = 0; j < old.size() && !paired; ++j) {
+            if (matched[j] == 0 && SweepChangeArea(target, old[j], calls[i], swept)) {
+                matched[j] = 1;
+                changed += swept;
+                paired = true;
+            }
+        }
+        if (!paired) {
+            changed += DrawCallArea(target, calls[i]);
         }
     }
     for (std::size_t j = 0; j < old.size(); ++j) {
         if (matched[j] == 0) {
-            changed += DrawCallBounds(target, old[j]);
+            changed += DrawCallArea(target, old[j]);
         }
     }
     return changed & target.rect();
 }
 
 void Replay(const FrameRecord& record, QImage* target, const QRegion& region) {
-    FramePainter frame(target);
+    const FramePainter frame(Canvas{target});
     if (frame.painter() == nullptr) {
         return;
     }
     frame.painter()->setClipRegion(region);
     for (const DrawCall& call : record.calls()) {
         if (region.intersects(DrawCallBounds(*target, call))) {
-            DrawRecordedCall(target, call);
+            DrawRecordedCall(frame.canvas(), call);
         }
     }
 }

@@ -1,5 +1,5 @@
-// What one frame drew, as the list of drawing calls the dashboards made: while a record is open on
-// a buffer, the drawing routines given that buffer append their call here instead of painting.
+// What one frame drew, as the list of drawing calls the dashboards made: drawing routines given a
+// canvas that carries a record append their call here instead of painting.
 // Comparing two frames' records gives the part of the buffer that changed; only that part is
 // restored from the background and drawn again, so a frame where nothing moved costs no pixels.
 #pragma once
@@ -47,22 +47,6 @@ struct DrawCall {
 
 class FrameRecord {
   public:
-    // Opens `record` on `target` for the life of the scope (calling thread only).
-    class Recording {
-      public:
-        Recording(FrameRecord& record, const QImage* target);
-        ~Recording();
-        Recording(const Recording&) = delete;
-        Recording& operator=(const Recording&) = delete;
-
-      private:
-        FrameRecord* previous_;
-        const QImage* previousTarget_;
-    };
-
-    // The record open on this buffer on the calling thread, or null.
-    static FrameRecord* ActiveFor(const QImage* target);
-
     void Clear() { calls_.clear(); }  // keeps the capacity: no allocation frame to frame
     void Add(DrawCall call) { calls_.push_back(std::move(call)); }
     const std::vector<DrawCall>& calls() const { return calls_; }
@@ -72,10 +56,17 @@ class FrameRecord {
     std::vector<DrawCall> calls_;
 };
 
+// Working lists of ChangedRegion, kept by the caller so that a frame allocates nothing for them.
+struct ChangeScratch {
+    std::vector<char> matched;           // per call of the earlier frame
+    std::vector<std::size_t> unmatched;  // calls of the later frame with no equal earlier
+};
+
 // Where the pixels of `now` may differ from those of `before` on `target`: the places of every call
-// made in one frame and not the other.
+// made in one frame and not the other; for an arc that only moved its end, the stretch between
+// the two ends.
 QRegion ChangedRegion(const FrameRecord& before, const FrameRecord& now, const QImage& target,
-                      std::vector<char>& matchedScratch);
+                      ChangeScratch& scratch);
 
 // Draws every call of `record` into `target`, limited to `region`.
 void Replay(const FrameRecord& record, QImage* target, const QRegion& region);

@@ -36,7 +36,7 @@ float EaseGaugeAngle(float angle, float target) {
     return angle;
 }
 
-void DrawGaugeCluster(QImage* context, const GaugeCluster& cluster, const GaugeAngles& angles,
+void DrawGaugeCluster(Canvas canvas, const GaugeCluster& cluster, const GaugeAngles& angles,
                       const GaugeReadings& readings, const GaugeFonts& fonts, float clientWidth,
                       float clientHeight, double dpiScale) {
     const int cx = design::X(cluster.centreX, clientWidth);
@@ -46,27 +46,27 @@ void DrawGaugeCluster(QImage* context, const GaugeCluster& cluster, const GaugeA
     const std::array<std::uint32_t, 3> colours{kFanArgb, kPowerArgb, temperatureArgb};
     const std::array<float, 3> sweeps{angles.fan, angles.power, angles.temperature};
     for (const GaugeRing& ring : cluster.rings) {
-        DrawArcGauge(context, cx, cy, design::Y(ring.radius, clientHeight),
+        DrawArcGauge(canvas, cx, cy, design::Y(ring.radius, clientHeight),
                      design::PenWidth(ring.pen, clientHeight, dpiScale), cluster.trackArgb,
                      kGaugeStartDegrees, kGaugeSweepDegrees, false);
     }
     for (std::size_t i = 0; i < cluster.rings.size(); ++i) {
         const GaugeRing& ring = cluster.rings[i];
-        DrawArcGauge(context, cx, cy, design::Y(ring.radius, clientHeight),
+        DrawArcGauge(canvas, cx, cy, design::Y(ring.radius, clientHeight),
                      design::PenWidth(ring.pen, clientHeight, dpiScale), colours[i],
                      kGaugeStartDegrees, sweeps[i], false);
     }
 
     const GaugeReadouts& at = cluster.readouts;
     const int textX = design::X(at.textX, clientWidth);
-    DrawNumber(context, textX, design::Y(at.fanTextY, clientHeight), readings.fanSpeed, fonts.fan,
+    DrawNumber(canvas, textX, design::Y(at.fanTextY, clientHeight), readings.fanSpeed, fonts.fan,
                kFanRgb, QStringLiteral("RPM"), kAnchorCentre);
-    DrawNumber(context, textX, design::Y(at.powerTextY, clientHeight), readings.outputPower,
+    DrawNumber(canvas, textX, design::Y(at.powerTextY, clientHeight), readings.outputPower,
                fonts.power, kPowerRgb, QStringLiteral("W"), kAnchorCentre);
     const int scaleY = design::Y(at.scaleTextY, clientHeight);
-    DrawNumber(context, design::X(at.scaleStartX, clientWidth), scaleY, 0.0f, fonts.scale,
+    DrawNumber(canvas, design::X(at.scaleStartX, clientWidth), scaleY, 0.0f, fonts.scale,
                kTemperatureRgb, QStringLiteral("°C"), kAnchorCentre);
-    DrawNumber(context, design::X(at.scaleEndX, clientWidth), scaleY,
+    DrawNumber(canvas, design::X(at.scaleEndX, clientWidth), scaleY,
                static_cast<float>(readings.temperature), fonts.scale, kTemperatureRgb,
                QStringLiteral("°C"), kAnchorCentre);
 }

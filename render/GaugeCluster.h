@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include "geometry/DesignSpace.h"
+#include "render/Canvas.h"
 
 namespace render {
 
@@ -63,7 +64,7 @@ struct GaugeFonts {
 };
 
 // Tracks first (inner to outer), then the value arcs in the same order, then the readouts.
-void DrawGaugeCluster(QImage* context, const GaugeCluster& cluster, const GaugeAngles& angles,
+void DrawGaugeCluster(Canvas canvas, const GaugeCluster& cluster, const GaugeAngles& angles,
                       const GaugeReadings& readings, const GaugeFonts& fonts, float clientWidth,
                       float clientHeight, double dpiScale);
 

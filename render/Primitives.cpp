@@ -11,7 +11,6 @@
 #include <optional>
 
 #include "render/ArcSpriteCache.h"
-#include "render/FramePainter.h"
 #include "render/FrameRecord.h"
 #include "render/TextSpriteCache.h"
 
@@ -38,13 +37,13 @@ constexpr qreal kDefaultPixelOffset = 0.5;
 // nothing set here survives the routine.
 class PainterScope {
   public:
-    explicit PainterScope(QImage* context) {
-        if (QPainter* frame = FramePainter::ActiveFor(context)) {
+    explicit PainterScope(const Canvas& canvas) {
+        if (QPainter* frame = canvas.painter()) {
             painter_ = frame;
             painter_->save();
             shared_ = true;
         } else {
-            own_.emplace(context);
+            own_.emplace(canvas.target());
             painter_ = &*own_;
         }
     }
@@ -121,17 +120,17 @@ const TextSpriteCache::Placed& PlaceText(const QImage& context, const QFont& fon
                                           flags);
 }
 
-void DrawText(QImage* context, int x, int y, const QFont* font, std::uint32_t rgb,
+void DrawText(Canvas canvas, int x, int y, const QFont* font, std::uint32_t rgb,
               const QString& text, int anchor, bool numberBox) {
-    if (context == nullptr || context->isNull() || font == nullptr || !ValidAnchor(anchor)) {
+    if (!Usable(canvas.target()) || font == nullptr || !ValidAnchor(anchor)) {
         return;
     }
     const TextSpriteCache::Placed& placed =
-        PlaceText(*context, *font, rgb, text, anchor, numberBox);
+        PlaceText(*canvas.target(), *font, rgb, text, anchor, numberBox);
     if (placed.sprite.isNull()) {
         return;
     }
-    PainterScope painter(context);
+    PainterScope painter(canvas);
     painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter->drawImage(QPoint(x, y) + placed.offset, placed.sprite);
 }
@@ -147,11 +146,11 @@ QRectF SquareAround(int centreX, int centreY, int size) {
     return QRectF(centreX - half, centreY - half, 2 * half, 2 * half);
 }
 
-void DrawPicture(QImage* context, const Rect& rect, const QImage& image);
+void DrawPicture(Canvas canvas, const Rect& rect, const QImage& image);
 
 }  // namespace
 
-bool DrawHoverImage(QImage* context, const Rect& rect, const QImage* image, int pointerX,
+bool DrawHoverImage(Canvas canvas, const Rect& rect, const QImage* image, int pointerX,
                     int pointerY, int inset) {
     if (!Usable(image) || (pointerX == -1 && pointerY == -1)) {
         return false;
@@ -160,10 +159,10 @@ bool DrawHoverImage(QImage* context, const Rect& rect, const QImage* image, int 
     if (!shrunk.Contains(pointerX, pointerY)) {
         return false;
     }
-    if (context == nullptr || context->isNull() || rect.IsEmpty()) {
+    if (!Usable(canvas.target()) || rect.IsEmpty()) {
         return true;  // the pointer is over it; there is just nowhere to draw
     }
-    if (FrameRecord* record = FrameRecord::ActiveFor(context)) {
+    if (FrameRecord* record = canvas.record()) {
         DrawCall call{.kind = DrawCall::Kind::kPicture,
                       .x = rect.left,
                       .y = rect.top,
@@ -174,14 +173,14 @@ bool DrawHoverImage(QImage* context, const Rect& rect, const QImage* image, int 
         record->Add(std::move(call));
         return true;
     }
-    DrawPicture(context, rect, *image);
+    DrawPicture(canvas, rect, *image);
     return true;
 }
 
 namespace {
-void DrawPicture(QImage* context, const Rect& rect, const QImage& image) {
+void DrawPicture(Canvas canvas, const Rect& rect, const QImage& image) {
     const QImage& scaled = SharedScaledImages().Get(image, QSize(rect.Width(), rect.Height()));
-    PainterScope painter(context);
+    PainterScope painter(canvas);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->drawImage(QPoint(rect.left, rect.top), scaled);
@@ -231,12 +230,12 @@ Rect LabelTextRect(int x, int y, int w, int h, int anchor) {
     }
 }
 
-void DrawNumber(QImage* context, int x, int y, float value, const QFont* font, std::uint32_t rgb,
+void DrawNumber(Canvas canvas, int x, int y, float value, const QFont* font, std::uint32_t rgb,
                 const QString& unit, int anchor) {
     if (font == nullptr) {
         return;
     }
-    if (FrameRecord* record = FrameRecord::ActiveFor(context)) {
+    if (FrameRecord* record = canvas.record()) {
         if (ValidAnchor(anchor)) {
             DrawCall call{.kind = DrawCall::Kind::kNumber,
                           .x = x,
@@ -250,12 +249,12 @@ void DrawNumber(QImage* context, int x, int y, float value, const QFont* font, s
         }
         return;
     }
-    DrawText(context, x, y, font, rgb, FormatNumber(value, unit), anchor, true);
+    DrawText(canvas, x, y, font, rgb, FormatNumber(value, unit), anchor, true);
 }
 
-void DrawLabel(QImage* context, int x, int y, const QFont* font, std::uint32_t rgb,
+void DrawLabel(Canvas canvas, int x, int y, const QFont* font, std::uint32_t rgb,
                const QString& text, int anchor) {
-    if (FrameRecord* record = FrameRecord::ActiveFor(context)) {
+    if (FrameRecord* record = canvas.record()) {
         if (font != nullptr && ValidAnchor(anchor)) {
             DrawCall call{
                 .kind = DrawCall::Kind::kLabel, .x = x, .y = y, .w = anchor, .colour = rgb};
@@ -265,10 +264,19 @@ void DrawLabel(QImage* context, int x, int y, const QFont* font, std::uint32_t r
         }
         return;
     }
-    DrawText(context, x, y, font, rgb, text, anchor, false);
+    DrawText(canvas, x, y, font, rgb, text, anchor, false);
 }
 
 namespace {
+
+// An opaque, finite arc of less than a full turn is its stored ring cut to the sweep plus two round
+// caps: its pixels follow its sweep alone within the span the sweep covers.
+bool CutFromRing(int radius, float penWidth, std::uint32_t argb, float startAngle, float sweepAngle,
+                 bool halo) {
+    return !halo && std::isfinite(penWidth) && std::isfinite(startAngle) &&
+           std::isfinite(sweepAngle) && penWidth > 0.0f && radius > 0 && (argb >> 24) == 0xFFu &&
+           sweepAngle != 0.0f && std::fabs(sweepAngle) < 360.0f;
+}
 
 void BlendSprite(QPainter& painter, const ArcSpriteCache::Sprite& sprite, int centreX, int centreY,
                  const QRegion& region) {
@@ -281,12 +289,12 @@ void BlendSprite(QPainter& painter, const ArcSpriteCache::Sprite& sprite, int ce
 
 }  // namespace
 
-void DrawArcGauge(QImage* context, int centreX, int centreY, int radius, float penWidth,
+void DrawArcGauge(Canvas canvas, int centreX, int centreY, int radius, float penWidth,
                   std::uint32_t argb, float startAngle, float sweepAngle, bool halo) {
-    if (context == nullptr || context->isNull() || sweepAngle == 0.0f) {
+    if (!Usable(canvas.target()) || sweepAngle == 0.0f) {
         return;
     }
-    if (FrameRecord* record = FrameRecord::ActiveFor(context)) {
+    if (FrameRecord* record = canvas.record()) {
         record->Add({.kind = DrawCall::Kind::kArc,
                      .x = centreX,
                      .y = centreY,
@@ -301,7 +309,7 @@ void DrawArcGauge(QImage* context, int centreX, int centreY, int radius, float p
     const QRectF square(static_cast<float>(centreX - radius), static_cast<float>(centreY - radius),
                         static_cast<float>(2 * radius), static_cast<float>(2 * radius));
 
-    PainterScope painter(context);
+    PainterScope painter(canvas);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     const bool finite = std::isfinite(penWidth) && std::isfinite(startAngle) &&
@@ -320,18 +328,17 @@ void DrawArcGauge(QImage* context, int centreX, int centreY, int radius, float p
     }
 
     ArcSpriteCache& cache = ArcSpriteCache::Shared();
-    const bool opaque = (argb >> 24) == 0xFFu;
-    if (!opaque || std::fabs(sweepAngle) >= 360.0f) {
+    if (!CutFromRing(radius, penWidth, argb, startAngle, sweepAngle, halo)) {
         // A see-through arc is stored whole: its caps must not blend twice over the stroke.
         const ArcSpriteCache::Sprite& arc =
             cache.Arc(radius, penWidth, argb, startAngle, sweepAngle);
         BlendSprite(*painter, arc, centreX, centreY, arc.drawn.translated(centreX, centreY));
         return;
     }
-    // An opaque arc of any sweep: its full ring cut to the sweep, then the two round caps.
+    // An opaque arc of less than a turn: its full ring cut to the sweep, then the two round caps.
     const ArcSpriteCache::Sprite& ring = cache.Ring(radius, penWidth, argb);
     BlendSprite(*painter, ring, centreX, centreY,
-                CutToSweep(ring, centreX, centreY, startAngle, sweepAngle));
+                cache.CutToSweep(ring, centreX, centreY, startAngle, sweepAngle));
 
     painter->translate(kDefaultPixelOffset, kDefaultPixelOffset);
     painter->setPen(Qt::NoPen);
@@ -344,11 +351,11 @@ void DrawArcGauge(QImage* context, int centreX, int centreY, int radius, float p
     }
 }
 
-void DrawKnob(QImage* context, std::uint32_t rgb, int centreX, int centreY, int diameter) {
-    if (context == nullptr || context->isNull()) {
+void DrawKnob(Canvas canvas, std::uint32_t rgb, int centreX, int centreY, int diameter) {
+    if (!Usable(canvas.target())) {
         return;
     }
-    if (FrameRecord* record = FrameRecord::ActiveFor(context)) {
+    if (FrameRecord* record = canvas.record()) {
         record->Add({.kind = DrawCall::Kind::kKnob,
                      .x = centreX,
                      .y = centreY,
@@ -356,7 +363,7 @@ void DrawKnob(QImage* context, std::uint32_t rgb, int centreX, int centreY, int 
                      .colour = rgb});
         return;
     }
-    PainterScope painter(context);
+    PainterScope painter(canvas);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -382,11 +389,11 @@ void DrawKnob(QImage* context, std::uint32_t rgb, int centreX, int centreY, int 
     FillEllipse(*painter, centre, Opaque(rgb));
 }
 
-void FillDot(QImage* context, std::uint32_t rgb, int centreX, int centreY, int diameter) {
-    if (context == nullptr || context->isNull()) {
+void FillDot(Canvas canvas, std::uint32_t rgb, int centreX, int centreY, int diameter) {
+    if (!Usable(canvas.target())) {
         return;
     }
-    if (FrameRecord* record = FrameRecord::ActiveFor(context)) {
+    if (FrameRecord* record = canvas.record()) {
         record->Add({.kind = DrawCall::Kind::kDot,
                      .x = centreX,
                      .y = centreY,
@@ -394,7 +401,7 @@ void FillDot(QImage* context, std::uint32_t rgb, int centreX, int centreY, int d
                      .colour = rgb});
         return;
     }
-    PainterScope painter(context);
+    PainterScope painter(canvas);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->translate(kDefaultPixelOffset, kDefaultPixelOffset);
     FillEllipse(*painter, SquareAround(centreX, centreY, diameter), Opaque(rgb));
@@ -409,11 +416,11 @@ std::uint32_t ShiftChannels(std::uint32_t rgb, int delta) {
     return out;
 }
 
-void DrawGradientDot(QImage* context, int centreX, int centreY, std::uint32_t rgb, int diameter) {
-    if (context == nullptr || context->isNull()) {
+void DrawGradientDot(Canvas canvas, int centreX, int centreY, std::uint32_t rgb, int diameter) {
+    if (!Usable(canvas.target())) {
         return;
     }
-    if (FrameRecord* record = FrameRecord::ActiveFor(context)) {
+    if (FrameRecord* record = canvas.record()) {
         record->Add({.kind = DrawCall::Kind::kGradientDot,
                      .x = centreX,
                      .y = centreY,
@@ -425,17 +432,17 @@ void DrawGradientDot(QImage* context, int centreX, int centreY, std::uint32_t rg
     QLinearGradient gradient(square.topLeft(), square.bottomRight());
     gradient.setColorAt(0.0, Opaque(ShiftChannels(rgb, -kGradientDotShift)));
     gradient.setColorAt(1.0, Opaque(ShiftChannels(rgb, kGradientDotShift)));
-    PainterScope painter(context);
+    PainterScope painter(canvas);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->translate(kDefaultPixelOffset, kDefaultPixelOffset);
     FillEllipse(*painter, square, gradient);
 }
 
-void FillRect(QImage* context, const Rect& rect, std::uint32_t rgb) {
-    if (context == nullptr || context->isNull()) {
+void FillRect(Canvas canvas, const Rect& rect, std::uint32_t rgb) {
+    if (!Usable(canvas.target())) {
         return;
     }
-    if (FrameRecord* record = FrameRecord::ActiveFor(context)) {
+    if (FrameRecord* record = canvas.record()) {
         record->Add({.kind = DrawCall::Kind::kFill,
                      .x = rect.left,
                      .y = rect.top,
@@ -444,32 +451,32 @@ void FillRect(QImage* context, const Rect& rect, std::uint32_t rgb) {
                      .colour = rgb});
         return;
     }
-    PainterScope painter(context);
+    PainterScope painter(canvas);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->translate(kDefaultPixelOffset, kDefaultPixelOffset);
     painter->fillRect(QRectF(rect.left, rect.top, rect.Width(), rect.Height()), Opaque(rgb));
 }
 
-void FillRect(QImage* context, int left, int top, int right, int bottom, std::uint32_t rgb) {
-    FillRect(context, Rect{left, top, right, bottom}, rgb);
+void FillRect(Canvas canvas, int left, int top, int right, int bottom, std::uint32_t rgb) {
+    FillRect(canvas, Rect{left, top, right, bottom}, rgb);
 }
 
-void FillSurfaceWithImage(QImage* context, const QImage* image) {
-    if (context == nullptr || context->isNull() || !Usable(image)) {
+void FillSurfaceWithImage(Canvas canvas, const QImage* image) {
+    if (!Usable(canvas.target()) || !Usable(image)) {
         return;
     }
-    if (FrameRecord* record = FrameRecord::ActiveFor(context)) {
+    if (FrameRecord* record = canvas.record()) {
         DrawCall call{.kind = DrawCall::Kind::kSurface};
         call.image = image;
         call.imageKey = image->cacheKey();
         record->Add(std::move(call));
         return;
     }
-    PainterScope painter(context);
+    PainterScope painter(canvas);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->setCompositionMode(QPainter::CompositionMode_Source);
-    painter->drawImage(context->rect(), *image);
+    painter->drawImage(canvas.target()->rect(), *image);
 }
 
 namespace {
@@ -479,7 +486,88 @@ constexpr int kEdgeMargin = 2;
 QRect AroundCentre(int centreX, int centreY, int reach) {
     return QRect(centreX - reach, centreY - reach, 2 * reach + 1, 2 * reach + 1);
 }
+
+// An arc cut from its ring, of a size that fits the buffer (larger ones take its bounds).
+bool CutFromRing(const QImage& target, const DrawCall& call) {
+    const int fits = target.width() + target.height();
+    return call.kind == DrawCall::Kind::kArc && call.w <= fits &&
+           call.value <= static_cast<float>(fits) &&
+           CutFromRing(call.w, call.value, call.colour, call.start, call.sweep, call.halo);
+}
+
+// A ring's pixels between two angles (degrees, `from` <= `to`) with the round caps at both:
+// a few rectangles, one per short stretch of the span, each the bounds of its annular sector.
+QRegion RingSpan(const DrawCall& call, double from, double to) {
+    constexpr double kStretch = 30.0;  // degrees; shorter stretches hug the ring more closely
+    const double half = static_cast<double>(call.value) / 2.0;
+    const double inner = std::max(0.0, call.w - half - kEdgeMargin);
+    const double outer = call.w + half + kEdgeMargin;
+    const int stretches = std::max(1, static_cast<int>(std::ceil((to - from) / kStretch)));
+    const double step = (to - from) / stretches;
+    QRegion span;
+    for (int i = 0; i < stretches; ++i) {
+        const double a = from + i * step;
+        const double b = i + 1 == stretches ? to : a + step;
+        double left = 1e9;
+        double top = 1e9;
+        double right = -1e9;
+        double bottom = -1e9;
+        const auto take = [&](double degrees, double r) {
+            const double t = qDegreesToRadians(degrees);
+            left = std::min(left, r * std::cos(t));
+            right = std::max(right, r * std::cos(t));
+            top = std::min(top, r * std::sin(t));
+            bottom = std::max(bottom, r * std::sin(t));
+        };
+        for (const double r : {inner, outer}) {
+            take(a, r);
+            take(b, r);
+        }
+        for (double axis = std::ceil(a / 90.0) * 90.0; axis < b; axis += 90.0) {
+            take(axis, outer);  // the sector bulges out where it crosses an axis
+        }
+        // One pixel more each way: a pixel belongs by its centre, and rounding on the edges.
+        span += QRect(QPoint(call.x + static_cast<int>(std::floor(left)) - 1,
+                             call.y + static_cast<int>(std::floor(top)) - 1),
+                      QPoint(call.x + static_cast<int>(std::ceil(right)) + 1,
+                             call.y + static_cast<int>(std::ceil(bottom)) + 1));
+    }
+    const int capReach = static_cast<int>(std::ceil(half)) + kEdgeMargin;
+    for (const double end : {from, to}) {
+        const double t = qDegreesToRadians(end);
+        span +=
+            AroundCentre(call.x + static_cast<int>(std::lround(call.w * std::cos(t))),
+                         call.y + static_cast<int>(std::lround(call.w * std::sin(t))), capReach);
+    }
+    return span;
+}
+
 }  // namespace
+
+QRegion DrawCallArea(const QImage& target, const DrawCall& call) {
+    if (!CutFromRing(target, call)) {
+        return QRegion(DrawCallBounds(target, call));
+    }
+    const double start = call.start;
+    const double end = start + static_cast<double>(call.sweep);
+    return RingSpan(call, std::min(start, end), std::max(start, end)) & target.rect();
+}
+
+bool SweepChangeArea(const QImage& target, const DrawCall& before, const DrawCall& now,
+                     QRegion& area) {
+    if (!CutFromRing(target, before) || !CutFromRing(target, now) || before.x != now.x ||
+        before.y != now.y || before.w != now.w || before.value != now.value ||
+        before.colour != now.colour || before.start != now.start ||
+        (before.sweep > 0.0f) != (now.sweep > 0.0f)) {
+        return false;
+    }
+    // Both cut the same ring from the same start: only the pixels between their ends differ.
+    const double start = now.start;
+    const double a = start + static_cast<double>(before.sweep);
+    const double b = start + static_cast<double>(now.sweep);
+    area = RingSpan(now, std::min(a, b), std::max(a, b)) & target.rect();
+    return true;
+}
 
 QRect DrawCallBounds(const QImage& target, const DrawCall& call) {
     switch (call.kind) {
@@ -519,36 +607,36 @@ QRect DrawCallBounds(const QImage& target, const DrawCall& call) {
     return target.rect();
 }
 
-void DrawRecordedCall(QImage* target, const DrawCall& call) {
+void DrawRecordedCall(Canvas canvas, const DrawCall& call) {
     switch (call.kind) {
         case DrawCall::Kind::kNumber:
-            DrawText(target, call.x, call.y, call.font, call.colour,
+            DrawText(canvas, call.x, call.y, call.font, call.colour,
                      FormatNumber(call.value, call.text), call.w, true);
             return;
         case DrawCall::Kind::kLabel:
-            DrawText(target, call.x, call.y, call.font, call.colour, call.text, call.w, false);
+            DrawText(canvas, call.x, call.y, call.font, call.colour, call.text, call.w, false);
             return;
         case DrawCall::Kind::kArc:
-            DrawArcGauge(target, call.x, call.y, call.w, call.value, call.colour, call.start,
+            DrawArcGauge(canvas, call.x, call.y, call.w, call.value, call.colour, call.start,
                          call.sweep, call.halo);
             return;
         case DrawCall::Kind::kPicture:
-            DrawPicture(target, Rect{call.x, call.y, call.w, call.h}, *call.image);
+            DrawPicture(canvas, Rect{call.x, call.y, call.w, call.h}, *call.image);
             return;
         case DrawCall::Kind::kKnob:
-            DrawKnob(target, call.colour, call.x, call.y, call.w);
+            DrawKnob(canvas, call.colour, call.x, call.y, call.w);
             return;
         case DrawCall::Kind::kDot:
-            FillDot(target, call.colour, call.x, call.y, call.w);
+            FillDot(canvas, call.colour, call.x, call.y, call.w);
             return;
         case DrawCall::Kind::kGradientDot:
-            DrawGradientDot(target, call.x, call.y, call.colour, call.w);
+            DrawGradientDot(canvas, call.x, call.y, call.colour, call.w);
             return;
         case DrawCall::Kind::kFill:
-            FillRect(target, Rect{call.x, call.y, call.w, call.h}, call.colour);
+            FillRect(canvas, Rect{call.x, call.y, call.w, call.h}, call.colour);
             return;
         case DrawCall::Kind::kSurface:
-            FillSurfaceWithImage(target, call.image);
+            FillSurfaceWithImage(canvas, call.image);
             return;
     }
 }

@@ -16,27 +16,27 @@ constexpr double kEstimatedEfficiency = 0.9;
 Device::Device(HidTransport& transport, Pacer& pacer) : hid(transport, pacer) {}
 
 // The drawing slots forward to the dashboard of render/; Layout is in DirectLayout.cpp.
-void Device::DrawGauges() {
+void Device::DrawGauges(const render::Canvas& canvas) {
     if (view_) {
-        view_->DrawGauges();
+        view_->DrawGauges(canvas);
     }
 }
 
-void Device::DrawConnected() {
+void Device::DrawConnected(const render::Canvas& canvas) {
     if (view_) {
-        view_->DrawConnected();
+        view_->DrawConnected(canvas);
     }
 }
 
-void Device::DrawDisconnected() {
+void Device::DrawDisconnected(const render::Canvas& canvas) {
     if (view_) {
-        view_->DrawDisconnected();
+        view_->DrawDisconnected(canvas);
     }
 }
 
-void Device::DrawDashboard(int pointerX, int pointerY) {
+void Device::DrawDashboard(const render::Canvas& canvas, int pointerX, int pointerY) {
     if (view_) {
-        view_->DrawDashboard(pointerX, pointerY);
+        view_->DrawDashboard(canvas, pointerX, pointerY);
     }
 }
 

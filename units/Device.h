@@ -37,11 +37,12 @@ class Device {
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
 
-    // In slot order.
-    virtual void DrawGauges();
-    virtual void DrawConnected();
-    virtual void DrawDisconnected();
-    virtual void DrawDashboard(int pointerX, int pointerY);
+    // In slot order. The drawing slots draw on the canvas they are given (the buffer that Setup
+    // gave, with the frame's painter or record).
+    virtual void DrawGauges(const render::Canvas& canvas);
+    virtual void DrawConnected(const render::Canvas& canvas);
+    virtual void DrawDisconnected(const render::Canvas& canvas);
+    virtual void DrawDashboard(const render::Canvas& canvas, int pointerX, int pointerY);
     virtual void DrawBackground(QPainter& painter, const Rect& client, const Rect& area);
     virtual void Layout();
     virtual void Poll();

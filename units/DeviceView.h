@@ -4,14 +4,17 @@
 
 class QPainter;
 struct Rect;
+namespace render {
+class Canvas;  // where a frame is drawn: render/Canvas.h
+}
 
 class DeviceView {
   public:
     virtual ~DeviceView() = default;
-    virtual void DrawGauges() = 0;
-    virtual void DrawConnected() = 0;
-    virtual void DrawDisconnected() = 0;
-    virtual void DrawDashboard(int pointerX, int pointerY) = 0;
+    virtual void DrawGauges(const render::Canvas& canvas) = 0;
+    virtual void DrawConnected(const render::Canvas& canvas) = 0;
+    virtual void DrawDisconnected(const render::Canvas& canvas) = 0;
+    virtual void DrawDashboard(const render::Canvas& canvas, int pointerX, int pointerY) = 0;
     virtual void DrawBackground(QPainter& painter, const Rect& client, const Rect& area) = 0;
     // The smoothed angle of a centre gauge, in the kind's gauge order.
     virtual float DisplayAngle(int gauge) const = 0;

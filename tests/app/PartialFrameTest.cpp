@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "app/AssetLoader.h"
@@ -181,6 +183,77 @@ TEST_F(PartialFrame, DirectUnitMatchesFullRepaintThroughReadingsAndHovers) {
             }
         }
     }
+}
+
+// The gauges ease over random targets: steps of a fraction of a degree (the glide's snap), swings
+// over the whole scale, both ends of it, and half-turn crossings. A moving arc is redrawn only
+// along the stretch its end swept, so any pixel that stretch misses shows here.
+template <class Unit>
+void EaseThroughRandomTargets(Shown<Unit>& partial, Shown<Unit>& full,
+                              const std::function<void(Shown<Unit>&, Shown<Unit>&, int)>& step) {
+    std::mt19937 random(20261213);
+    std::uniform_real_distribution<float> anywhere(0.0f, 280.0f);
+    std::uniform_real_distribution<float> nudge(-1.5f, 1.5f);
+    std::uniform_int_distribution<int> frames(1, 6);
+    std::array<float, 3> target{0.0f, 280.0f, 140.0f};
+    int frame = 0;
+    for (int second = 0; second < 24; ++second) {
+        for (std::size_t g = 0; g < target.size(); ++g) {
+            switch ((second + static_cast<int>(g)) % 6) {
+                case 0:
+                    target[g] = 0.0f;
+                    break;
+                case 1:
+                    target[g] = 280.0f;
+                    break;
+                case 2:
+                    target[g] = std::clamp(target[g] + nudge(random) / 10.0f, 0.0f, 280.0f);
+                    break;
+                case 3:
+                    target[g] = std::clamp(target[g] + nudge(random), 0.0f, 280.0f);
+                    break;
+                case 4:
+                    target[g] = target[g] < 180.0f ? 181.0f + anywhere(random) / 4.0f : 179.0f;
+                    break;
+                default:
+                    target[g] = anywhere(random);
+                    break;
+            }
+        }
+        const int temperature = 40 + second * 3;  // crosses both kinds' overheat marks
+        for (Unit* d : {&partial.unit, &full.unit}) {
+            for (std::size_t g = 0; g < target.size(); ++g) {
+                d->gaugeTarget[g] = target[g];
+            }
+            d->temperature = temperature;
+        }
+        for (int i = frames(random); i > 0; --i, ++frame) {
+            step(partial, full, frame);
+            if (::testing::Test::HasFatalFailure()) {
+                return;
+            }
+        }
+    }
+}
+
+TEST_F(PartialFrame, EasingGaugesMatchFullRepaintThroughRandomSwings) {
+    {
+        Shown<DeviceHID> partial(bridged);
+        Shown<DeviceHID> full(bridged);
+        EaseThroughRandomTargets<DeviceHID>(
+            partial, full, [this](Shown<DeviceHID>& p, Shown<DeviceHID>& f, int frame) {
+                Step(p, f, Pointer{}, true, frame);
+            });
+    }
+    if (HasFatalFailure()) {
+        return;
+    }
+    Shown<Device> partial(direct);
+    Shown<Device> full(direct);
+    EaseThroughRandomTargets<Device>(partial, full,
+                                     [this](Shown<Device>& p, Shown<Device>& f, int frame) {
+                                         Step(p, f, Pointer{}, true, frame);
+                                     });
 }
 
 }  // namespace

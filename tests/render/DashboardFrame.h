@@ -38,7 +38,7 @@ void Attach(Unit& d, QImage& buffer, int w, int h) {
 // One frame as the window draws it, on a fresh black buffer.
 inline void Frame(Device& d, QImage& buffer, int px = -1, int py = -1) {
     buffer.fill(kBlack);
-    d.DrawDashboard(px, py);
+    d.DrawDashboard(&buffer, px, py);
 }
 
 // The pixel on a gauge's circle at `angle` degrees (clockwise from +x).

@@ -136,10 +136,10 @@ TEST_F(DirectDashboard, StatusDotColourFollowsTheConnection) {
     const int x = design::X(1113, kW);
     const int y = design::Y(698, kH);
     buffer.fill(kBlack);
-    d.DrawConnected();
+    d.DrawConnected(&buffer);
     const QRgb connected = buffer.pixel(x, y);
     buffer.fill(kBlack);
-    d.DrawDisconnected();
+    d.DrawDisconnected(&buffer);
     const QRgb disconnected = buffer.pixel(x, y);
     // The middle of the gradient is halfway between its wrapped ends: 0xAAE21E to 0x0E4682 for the
     // connected dot, 0x820A0A to 0xE66E6E for the other.

@@ -124,13 +124,13 @@ TEST(DrawText, AnchorsPlaceTheTextAndABadAnchorDrawsNothing) {
     // Anchor 3 draws nothing, and the frame's painter keeps the font it had.
     QImage bad = Blank(300, 60);
     {
-        FramePainter frame(&bad);
+        const FramePainter frame(&bad);
         QFont previous(QStringLiteral("Sans"));
         previous.setPixelSize(7);
         frame.painter()->setFont(previous);
-        DrawNumber(&bad, 100, 30, 88.0f, &font, 0xFFFFFF, QString(), 3);
-        DrawLabel(&bad, 100, 30, &font, 0xFFFFFF, QStringLiteral("x"), 3);
-        DrawNumber(&bad, 100, 30, 88.0f, &font, 0xFFFFFF, QString(), kAnchorLeft);
+        DrawNumber(frame.canvas(), 100, 30, 88.0f, &font, 0xFFFFFF, QString(), 3);
+        DrawLabel(frame.canvas(), 100, 30, &font, 0xFFFFFF, QStringLiteral("x"), 3);
+        DrawNumber(frame.canvas(), 100, 30, 88.0f, &font, 0xFFFFFF, QString(), kAnchorLeft);
         EXPECT_EQ(frame.painter()->font(), previous);
     }
     EXPECT_EQ(Drawn(bad), l);                                          // only the anchor-0 text

@@ -63,8 +63,8 @@ bool Render(const Shot& shot, int width, int height, const QString& dir, QPoint 
     for (int frame = 0; frame < kSettleFrames; ++frame) {
         composition = background.copy();
         d.SetDrawContext(&composition);
-        d.DrawDashboard(px, py);
-        d.DrawConnected();
+        d.DrawDashboard(render::Canvas(&composition), px, py);
+        d.DrawConnected(render::Canvas(&composition));
     }
     const QString path =
         QDir(dir).filePath(QStringLiteral("%1-%2x%3.png").arg(shot.name).arg(width).arg(height));
