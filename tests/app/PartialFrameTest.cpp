@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 #include <algorithm>
 #include <functional>
 #include <random>
@@ -254,6 +255,37 @@ TEST_F(PartialFrame, EasingGaugesMatchFullRepaintThroughRandomSwings) {
                                      [this](Shown<Device>& p, Shown<Device>& f, int frame) {
                                          Step(p, f, Pointer{}, true, frame);
                                      });
+}
+
+// The window is handed the changed region alone: a frame where one gauge moved copies a small
+// part of the buffer, and nothing outside the region reaches the window.
+TEST_F(PartialFrame, WindowReceivesOnlyTheChangedRegion) {
+    Shown<DeviceHID> shown(bridged);
+    shown.host.Compose(shown.unit, true, kNoPointer, kNoPointer);
+    shown.unit.gaugeTarget[DeviceHID::kPowerGauge] = 100.0f;
+    const QRegion changed = shown.host.Compose(shown.unit, true, kNoPointer, kNoPointer);
+    ASSERT_FALSE(changed.isEmpty());
+    long long area = 0;
+    for (const QRect& r : changed) {
+        area += static_cast<long long>(r.width()) * r.height();
+    }
+    EXPECT_LT(area, static_cast<long long>(kW) * kH / 10);
+
+    constexpr QRgb kUntouched = 0xFF123456;
+    QImage window(kW, kH, QImage::Format_RGB32);
+    window.fill(kUntouched);
+    {
+        QPainter painter(&window);
+        shown.host.Present(painter, changed);
+    }
+    const QImage& composition = shown.host.composition();
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            const QRgb expected =
+                changed.contains(QPoint(x, y)) ? composition.pixel(x, y) : kUntouched;
+            ASSERT_EQ(window.pixel(x, y), expected) << x << "," << y;
+        }
+    }
 }
 
 }  // namespace
