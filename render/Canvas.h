@@ -15,8 +15,9 @@ class FrameRecord;
 
 class Canvas {
   public:
-    // A buffer alone: every routine opens its own painter (tests, one-off pictures).
-    Canvas(QImage* target) : target_(target) {}  // NOLINT(google-explicit-constructor)
+    // A buffer alone: every routine opens its own painter (tests, one-off pictures). Implicit, so
+    // a routine can be handed the bare buffer.
+    Canvas(QImage* target) : target_(target) {}
     Canvas(QImage* target, QPainter* painter) : target_(target), painter_(painter) {}
     Canvas(QImage* target, FrameRecord* record) : target_(target), record_(record) {}
 
