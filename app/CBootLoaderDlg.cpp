@@ -44,7 +44,7 @@ class DialogView final : public UpgradeView {
   public:
     explicit DialogView(CBootLoaderDlg::Mailbox& mailbox) : mailbox_(mailbox) {}
 
-    void ShowStatus(const std::string& text) override {
+    void ShowStatus(const std::string& text, Line) override {
         std::lock_guard lock(mailbox_.mutex);
         mailbox_.status = text;
     }
@@ -171,7 +171,7 @@ void CBootLoaderDlg::UpgradeThread(std::stop_token stop) {
     WaitForQuietLink(stop);
     DialogView view(mailbox_);
     UpgradeSession session{image_, unit_.hid, log_, view, unit_.ReportedModel(), stop};
-    succeeded_.store(DoUpgrade(session));
+    succeeded_.store(DoUpgrade(session) == UpgradeOutcome::kDone);
     {
         std::lock_guard lock(mailbox_.mutex);
         mailbox_.finished = true;

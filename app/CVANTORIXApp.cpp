@@ -13,7 +13,7 @@
 #include "app/TransportSelection.h"
 #include "link/Pacer.h"
 #include "platform/LocalSocketInstance.h"
-#include "platform/PosixStopSignals.h"
+#include "platform/StopSignals.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ void BringToFront(CMFCVANTORIXDlg& window) {
 }  // namespace
 
 int CVANTORIXApp::Run() {
-    PosixStopSignals stopSignals;  // first: from here on a stop request waits for the event loop
+    StopSignals stopSignals;  // first: from here on a stop request waits for the event loop
     LocalSocketInstance instance(LocalSocketInstance::DefaultDirectory(),
                                  LocalSocketInstance::SessionKey());
     if (!instance.Claim()) {
@@ -65,7 +65,7 @@ int CVANTORIXApp::Run() {
         new SimulationDemo(*link.simulated, window);  // owned by the window
     }
     bool stopRequested = false;  // before the window's loop runs, a reject would be lost
-    QObject::connect(&stopSignals, &StopRequests::StopRequested, &window, [&] {
+    QObject::connect(&stopSignals, &StopSignals::StopRequested, &window, [&] {
         stopRequested = true;
         EndAsIfClosed(window);
     });

@@ -94,7 +94,6 @@ int CommandLine::RunTerminal() {
 }
 
 int CommandLine::RunStatus() {
-    // First, so that every thread started below leaves SIGINT and SIGTERM to it.
     StopSignals stopSignals;
 
     LinkChoice link = ChooseTransport(std::getenv("VANTORIX_SIMULATE"));

@@ -35,7 +35,7 @@ constexpr const char* kModel = "ZR5PA";
 
 class SilentView final : public UpgradeView {
   public:
-    void ShowStatus(const std::string&) override {}
+    void ShowStatus(const std::string&, Line) override {}
     void ShowProgress(float) override {}
 };
 
@@ -99,7 +99,7 @@ Run Upload(Pacer& pacer, SimTransport& bus, const std::filesystem::path& image,
                            {}};
     const auto start = Clock::now();
     Run run;
-    run.ok = DoUpgrade(session);
+    run.ok = DoUpgrade(session) == UpgradeOutcome::kDone;
     run.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     run.frames = unit.supply->BootArea().Frames().size();
     for (const auto& path : bus.Paths()) {

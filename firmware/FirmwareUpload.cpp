@@ -8,15 +8,15 @@
 
 using namespace upgrade;
 
-bool DoUpgrade(UpgradeSession& session) {
+UpgradeOutcome DoUpgrade(UpgradeSession& session) {
     return FirmwareUpload(session).Run();
 }
 
-bool FirmwareUpload::Run() {
+UpgradeOutcome FirmwareUpload::Run() {
     const bool ok = Procedure();
     s_.image.Close();
     s_.log.Close();
-    return ok;
+    return ok ? UpgradeOutcome::kDone : failure_;
 }
 
 bool FirmwareUpload::Procedure() {
@@ -25,6 +25,7 @@ bool FirmwareUpload::Procedure() {
     Log(text::kLogImagePath + s_.image.Path().string());
     const ImageCheckResult check = CheckImage(s_.image, s_.unitModel);
     if (!check.ok) {
+        failure_ = UpgradeOutcome::kImageRejected;
         return Fail(check.message);  // nothing has gone to the unit
     }
     Log(check.message);
@@ -38,7 +39,9 @@ bool FirmwareUpload::EnterBootArea() {
     if (Stopped()) {
         return false;
     }
-    WriteBootControl(kBootJump);
+    if (!WriteBootControl(kBootJump)) {
+        return Fail(text::kBootJumpWriteFailed);
+    }
     if (!Wait(kAfterBootJump)) {
         return false;
     }
@@ -80,15 +83,7 @@ bool FirmwareUpload::CheckHead() {
 }
 
 bool FirmwareUpload::SendFirstFrame() {
-    if (Stopped()) {
-        return false;
-    }
-    WriteFrameHalf(0);
-    if (!Wait(kBetweenHeadHalves)) {
-        return false;
-    }
-    WriteFrameHalf(1);
-    if (!WaitCountingDown(kAfterFirstFrame)) {
+    if (!SendFrame(kBetweenHeadHalves, 1) || !WaitCountingDown(kAfterFirstFrame)) {
         return false;
     }
     Read(kCmdStatus, kUploadStatusReadLength);
@@ -105,15 +100,7 @@ bool FirmwareUpload::SendSecondFrame() {
         return Fail(text::kImageContentError);
     }
     TakeFrame();
-    if (Stopped()) {
-        return false;
-    }
-    WriteFrameHalf(0);
-    if (!Wait(kBetweenSecondHalves)) {
-        return false;
-    }
-    WriteFrameHalf(1);
-    if (!Wait(kAfterSecondFrame)) {
+    if (!SendFrame(kBetweenSecondHalves, 2) || !Wait(kAfterSecondFrame)) {
         return false;
     }
     Read(kCmdStatus, kUploadStatusReadLength);
@@ -138,17 +125,9 @@ bool FirmwareUpload::StreamFrames() {
         TakeFrame();
         ++sent;
         const auto progress = static_cast<float>(std::min(sent * 100.0 / recordCount_, 100.0));
-        Show(Format(text::kProgress, double{progress}));
+        s_.view.ShowStatus(Format(text::kProgress, double{progress}), UpgradeView::Line::kProgress);
         s_.view.ShowProgress(progress);
-        if (Stopped()) {
-            return false;
-        }
-        WriteFrameHalf(0);
-        if (!Wait(kStreamYield)) {
-            return false;
-        }
-        WriteFrameHalf(1);
-        if (!Wait(kStreamYield)) {
+        if (!SendFrame(kStreamYield, sent) || !Wait(kStreamYield)) {
             return false;
         }
     }
@@ -165,7 +144,10 @@ bool FirmwareUpload::Finish() {
         return Fail(Format(text::kUploadStatusError, unsigned{reply_[kUploadStatusLowOffset]},
                            unsigned{reply_[kUploadStatusHighOffset]}));
     }
-    WriteBootControl(kBootLeave);
+    if (!WriteBootControl(kBootLeave)) {
+        // The image is in and confirmed; the unit runs it from the next power-up either way.
+        Log(text::kLeaveBootWriteFailed);
+    }
     Announce(text::kSuccess);
     Log(text::kLogDone);
     return true;
@@ -190,9 +172,9 @@ void FirmwareUpload::TakeFrame() {
     std::copy_n(record.data.begin(), count, frame_.begin());
 }
 
-void FirmwareUpload::WriteBootControl(std::uint8_t argument) {
+bool FirmwareUpload::WriteBootControl(std::uint8_t argument) {
     const std::uint8_t data[] = {argument};
-    s_.channel.I2CWrite(kCmdBootControl, kAddressByte, kBootControlWriteLength, data);
+    return s_.channel.I2CWrite(kCmdBootControl, kAddressByte, kBootControlWriteLength, data);
 }
 
 void FirmwareUpload::Read(std::uint8_t command, int length) {
@@ -202,9 +184,23 @@ void FirmwareUpload::Read(std::uint8_t command, int length) {
                             reply_.data());
 }
 
-void FirmwareUpload::WriteFrameHalf(int half) {
-    s_.channel.I2CBlockWrite(kCmdFrameHalf, kAddressByte, kFrameHalfSize,
-                             frame_.data() + half * kFrameHalfSize);
+bool FirmwareUpload::WriteFrameHalf(int half) {
+    return s_.channel.I2CBlockWrite(kCmdFrameHalf, kAddressByte, kFrameHalfSize,
+                                    frame_.data() + half * kFrameHalfSize);
+}
+
+bool FirmwareUpload::SendFrame(std::chrono::milliseconds betweenHalves, int frameNumber) {
+    if (Stopped()) {
+        return false;
+    }
+    // A half the unit did not take would leave a frame it cannot assemble: nothing more is sent.
+    if (!WriteFrameHalf(0)) {
+        return Fail(Format(text::kFrameWriteFailed, frameNumber));
+    }
+    if (!Wait(betweenHalves)) {
+        return false;
+    }
+    return WriteFrameHalf(1) || Fail(Format(text::kFrameWriteFailed, frameNumber));
 }
 
 bool FirmwareUpload::UploadStatusIs(std::uint8_t expected) const {
@@ -220,9 +216,10 @@ bool FirmwareUpload::Stopped() {
     if (!s_.stop.stop_requested()) {
         return false;
     }
+    failure_ = UpgradeOutcome::kStopped;
     if (!stopLogged_) {
         stopLogged_ = true;
-        Log(text::kStopped);
+        Log(s_.stoppedText);
     }
     return true;
 }
@@ -234,9 +231,11 @@ bool FirmwareUpload::Wait(std::chrono::milliseconds duration) {
 bool FirmwareUpload::WaitCountingDown(std::chrono::milliseconds duration) {
     for (auto left = duration; left.count() > 0; left -= kCountdownStep) {
         const auto step = std::min(left, kCountdownStep);
-        Show(Format(text::kWaitingForUnit,
-                    static_cast<int>((left + kCountdownStep - std::chrono::milliseconds{1}) /
-                                     kCountdownStep)));
+        s_.view.ShowStatus(
+            Format(text::kWaitingForUnit,
+                   static_cast<int>((left + kCountdownStep - std::chrono::milliseconds{1}) /
+                                    kCountdownStep)),
+            UpgradeView::Line::kCountdown);
         if (!Wait(step)) {
             return false;
         }
@@ -245,14 +244,10 @@ bool FirmwareUpload::WaitCountingDown(std::chrono::milliseconds duration) {
 }
 
 void FirmwareUpload::Announce(const std::string& message) {
-    Show(message);
+    s_.view.ShowStatus(message, UpgradeView::Line::kStep);
     Log(message);
 }
 
 void FirmwareUpload::Log(const std::string& message) {
     s_.log.Write(message);
-}
-
-void FirmwareUpload::Show(const std::string& message) {
-    s_.view.ShowStatus(message);
 }

@@ -53,5 +53,11 @@ inline constexpr const char* kImageChecked = "固件文件检查通过：%d条�
 // Waiting and stopping.
 inline constexpr const char* kWaitingForUnit = "首帧已发送，等待电源处理，剩余%d秒 ...";
 inline constexpr const char* kStopped = "升级已中止（窗口关闭），未发送离开boot区命令";
+inline constexpr const char* kStoppedBySignal = "升级已中止（收到中断信号），未发送离开boot区命令";
+
+// Writes the unit did not take.
+inline constexpr const char* kBootJumpWriteFailed = "跳转boot区命令发送失败，下载失败";
+inline constexpr const char* kFrameWriteFailed = "第%d帧数据写入失败，下载失败";
+inline constexpr const char* kLeaveBootWriteFailed = "离开boot区命令发送失败，重启电源后生效";
 
 }  // namespace upgrade::text

@@ -1,43 +1,102 @@
 #include "platform/StopSignals.h"
 
-#include <pthread.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
-#include <ctime>
+#include <cerrno>
 
 namespace {
 
-constexpr long kWaitSliceNs = 100'000'000;  // how soon the waiter notices its own end
+// The only state the handler touches: the pipe's write end.
+std::atomic<int> gSignalWrite{-1};
+static_assert(std::atomic<int>::is_always_lock_free, "used inside a signal handler");
 
-sigset_t StopSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    return set;
+extern "C" void OnStopSignal(int signalNumber) {
+    const int savedErrno = errno;
+    const int fd = gSignalWrite.load();
+    if (fd >= 0) {
+        const auto byte = static_cast<unsigned char>(signalNumber);
+        // A full pipe already holds a pending request: dropping this one loses nothing.
+        [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
+    }
+    errno = savedErrno;
+}
+
+bool MakePipe(int& readEnd, int& writeEnd) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return false;
+    }
+    readEnd = fds[0];
+    writeEnd = fds[1];
+    return true;
+}
+
+void CloseFd(int& fd) {
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
 }
 
 }  // namespace
 
-StopSignals::StopSignals() {
-    const sigset_t set = StopSet();
-    pthread_sigmask(SIG_BLOCK, &set, &previousMask_);
-    waiter_ = std::jthread([this](std::stop_token stop) { Wait(stop); });
+StopSignals::StopSignals(QObject* parent) : QObject(parent) {
+    if (!MakePipe(signalRead_, signalWrite_) || !MakePipe(wakeRead_, wakeWrite_)) {
+        CloseFd(signalRead_);
+        CloseFd(signalWrite_);
+        return;
+    }
+    installed_ = true;
+    gSignalWrite.store(signalWrite_);
+    watcher_ = std::jthread([this](std::stop_token stop) { Watch(stop); });
+
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;  // system calls the signal interrupts carry on
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+        ::sigaction(kSignals[i], &action, &previous_[i]);
+    }
 }
 
 StopSignals::~StopSignals() {
-    waiter_.request_stop();
-    waiter_.join();
-    pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+    if (!installed_) {
+        return;
+    }
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+        ::sigaction(kSignals[i], &previous_[i], nullptr);
+    }
+    gSignalWrite.store(-1);
+    watcher_.request_stop();
+    const unsigned char wake = 0;
+    [[maybe_unused]] const ssize_t written = ::write(wakeWrite_, &wake, 1);
+    watcher_.join();
+    CloseFd(signalRead_);
+    CloseFd(signalWrite_);
+    CloseFd(wakeRead_);
+    CloseFd(wakeWrite_);
 }
 
-void StopSignals::Wait(std::stop_token stop) {
-    const sigset_t set = StopSet();
-    const timespec slice{0, kWaitSliceNs};
+void StopSignals::Watch(std::stop_token stop) {
+    pollfd fds[] = {{signalRead_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
     while (!stop.stop_requested()) {
-        const int signal = sigtimedwait(&set, nullptr, &slice);
-        if (signal > 0) {
-            received_ = signal;
-            source_.request_stop();
+        if (::poll(fds, 2, -1) < 0) {
+            continue;  // interrupted: look again
+        }
+        unsigned char pending[16];
+        ssize_t count = 0;
+        while ((count = ::read(signalRead_, pending, sizeof pending)) > 0) {
+            int expected = 0;
+            // The first signal is the request; those after it add nothing.
+            if (received_.compare_exchange_strong(expected, pending[0])) {
+                source_.request_stop();
+                const int signalNumber = pending[0];
+                QMetaObject::invokeMethod(
+                    this, [this, signalNumber] { emit StopRequested(signalNumber); },
+                    Qt::QueuedConnection);
+            }
         }
     }
 }

@@ -1,30 +1,49 @@
-// Turns SIGINT and SIGTERM into a stop request that the terminal modes can wait on. While an object
-// lives, both signals are blocked in the thread that made it and in every thread started after,
-// and one thread of its own takes them, so no code runs inside a signal handler.
+// SIGTERM, SIGINT and SIGHUP as one stop request: the session logging out, a service manager
+// stopping the program, Ctrl+C or a closed terminal. The handler does nothing but write the signal
+// number into a pipe; a thread of this object's own reads it and turns the first one into the
+// request, both as a stop token (for code that waits: the terminal modes, an upload) and as
+// StopRequested on the thread the object lives on (for an event loop: the window).
+//
+// One object at a time owns the three signals; their earlier handling comes back when it goes.
 #pragma once
 
+#include <QObject>
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <stop_token>
 #include <thread>
 
-class StopSignals {
+class StopSignals final : public QObject {
+    Q_OBJECT
   public:
-    // Make it before any other thread starts, so that all of them leave the signals to it.
-    StopSignals();
-    ~StopSignals();
+    static constexpr std::array<int, 3> kSignals{SIGTERM, SIGINT, SIGHUP};
+
+    explicit StopSignals(QObject* parent = nullptr);
+    ~StopSignals() override;
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
+    // False when the pipes could not be made: the signals then keep their default handling.
+    bool Installed() const { return installed_; }
     std::stop_token Token() const { return source_.get_token(); }
     // The signal that asked to stop, or 0.
     int Received() const { return received_.load(); }
 
-  private:
-    void Wait(std::stop_token stop);
+  signals:
+    // Once, however many signals come; delivered through the event loop of the object's thread.
+    void StopRequested(int signalNumber);
 
-    sigset_t previousMask_{};
+  private:
+    void Watch(std::stop_token stop);
+
+    bool installed_ = false;
+    int signalRead_ = -1;
+    int signalWrite_ = -1;
+    int wakeRead_ = -1;  // the watcher's own end: written once when the object goes
+    int wakeWrite_ = -1;
+    std::array<struct sigaction, kSignals.size()> previous_{};
     std::stop_source source_;
     std::atomic<int> received_{0};
-    std::jthread waiter_;  // last member: joins before the rest goes away
+    std::jthread watcher_;  // last member: joined before the rest goes away
 };

@@ -106,8 +106,9 @@ TEST(FirmwareUpload, EachFailureOfTheUnitEndsTheUploadWithItsMessage) {
         {"jump fails", [](auto& s) { s.boot().SetJumpResult(0); }, "跳转boot区失败", false, 0},
         {"no device information", [](auto& s) { s.boot().SetJumpResult(2); },
          "读取不到设备信息，下载失败", false, 0},
-        {"a failed boot-state read is no good reply",
-         [](auto& s) { s.unit.supply->SetOnBus(false); }, "跳转boot区失败", false, 0},
+        {"a unit off its bus does not take the boot jump",
+         [](auto& s) { s.unit.supply->SetOnBus(false); }, "跳转boot区命令发送失败，下载失败", false,
+         0},
         {"device status 0x05", [](auto& s) { s.boot().SetDeviceStatus(0x05); },
          "设备状态码错误:0x05，下载失败!", false, 0},
         {"unit of another model", [](auto& s) { s.boot().SetModel("PX1300"); }, "机型名错误", false,
@@ -177,6 +178,7 @@ TEST(FirmwareUpload, ABrokenImageNeverReachesTheUnit) {
         UploadStand stand;
         stand.unit.bridge->ClearLog();
         EXPECT_FALSE(stand.Upload(c.text, c.unitModel));
+        EXPECT_EQ(stand.outcome, UpgradeOutcome::kImageRejected);
         EXPECT_TRUE(stand.unit.bridge->Reports().empty()) << "no traffic at all";
         EXPECT_EQ(stand.view.Statuses().back(), c.message);
         EXPECT_EQ(stand.Log().back(), c.message);
@@ -193,6 +195,7 @@ TEST(FirmwareUpload, StopsBeforeTheNextFrameAndSendsNoLeaveBoot) {
     });
     EXPECT_FALSE(stand.Upload(heximage::Make(300).Text(), "ZR5PA", stop.get_token()));
     EXPECT_EQ(stand.boot().Frames().size(), 100u) << "traffic stops within one frame";
+    EXPECT_EQ(stand.outcome, UpgradeOutcome::kStopped);
     EXPECT_EQ(stand.LeaveBootWrites(), 0);
     EXPECT_EQ(stand.Log().back(), "升级已中止（窗口关闭），未发送离开boot区命令");
     EXPECT_FALSE(stand.image.IsOpen());
@@ -221,18 +224,24 @@ TEST(FirmwareUpload, AStopWakesTheLongWaits) {
     EXPECT_EQ(stand.LeaveBootWrites(), 0);
 }
 
-TEST(FirmwareUpload, ALinkThatFailsMidStreamEndsInAFailureNotAHang) {
+TEST(FirmwareUpload, AWriteTheUnitDoesNotTakeEndsTheUploadAtOnce) {
     struct Case {
         const char* name;
         std::function<void(UploadStand&)> atFrame50;
-        bool framesStop;  // no frame after the 50th reaches the unit
+        std::string message;
     };
+    // The 50th frame's last half is on the bus when the fault comes: the unit took it, but the
+    // host learns so only from the bridge's status that follows it.
+    const std::string lost50 = "第50帧数据写入失败，下载失败";
     const std::vector<Case> cases = {
-        {"the supply stops answering on its bus", [](auto& s) { s.unit.supply->SetOnBus(false); },
-         true},
+        {"the supply stops acknowledging on its bus",
+         [](auto& s) { s.unit.supply->SetOnBus(false); }, "第51帧数据写入失败，下载失败"},
         {"the bridge's replies stop", [](auto& s) { s.sim.bus.SetReadFailure(s.path, true); },
-         false},
-        {"the unit is unplugged", [](auto& s) { s.sim.bus.Unplug(s.path); }, true},
+         lost50},
+        {"the unit is unplugged", [](auto& s) { s.sim.bus.Unplug(s.path); }, lost50},
+        {"the unit stops taking reports", [](auto& s) { s.sim.bus.SetWriteStall(s.path, 5ms); },
+         lost50},
+        {"the handle goes stale", [](auto& s) { s.sim.bus.MakeStale(s.path); }, lost50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,11 +252,10 @@ TEST(FirmwareUpload, ALinkThatFailsMidStreamEndsInAFailureNotAHang) {
             }
         });
         EXPECT_FALSE(stand.Upload(heximage::Make(200).Text()));
-        if (c.framesStop) {
-            EXPECT_EQ(stand.boot().Frames().size(), 50u);
-        }
-        EXPECT_TRUE(stand.view.Statuses().back().starts_with("FWUPLOAD_STATUS错误，0xD8：0x"))
-            << stand.view.Statuses().back();
+        EXPECT_EQ(stand.outcome, UpgradeOutcome::kFailed);
+        EXPECT_EQ(stand.boot().Frames().size(), 50u) << "nothing is sent after the failed write";
+        EXPECT_EQ(stand.view.Statuses().back(), c.message);
+        EXPECT_EQ(stand.Log().back(), c.message);
         EXPECT_EQ(stand.LeaveBootWrites(), 0);
         EXPECT_TRUE(stand.boot().Active()) << "the unit stays in its boot area";
         EXPECT_FALSE(stand.image.IsOpen());

@@ -21,7 +21,7 @@
 
 class RecordingView final : public UpgradeView {
   public:
-    void ShowStatus(const std::string& text) override {
+    void ShowStatus(const std::string& text, Line) override {
         std::lock_guard lock(mutex_);
         statuses_.push_back(text);
     }
@@ -94,7 +94,8 @@ struct UploadStand {
                                view,
                                std::vector<std::uint8_t>(unitModel.begin(), unitModel.end()),
                                stop};
-        return DoUpgrade(session);
+        outcome = DoUpgrade(session);
+        return outcome == UpgradeOutcome::kDone;
     }
 
     std::vector<std::string> Log() const { return LogMessages(dir / BootLog::kFileName); }
@@ -116,4 +117,5 @@ struct UploadStand {
     std::unique_ptr<BootLog> log;
     CHexFile image;
     RecordingView view;
+    UpgradeOutcome outcome = UpgradeOutcome::kFailed;  // of the last Upload
 };

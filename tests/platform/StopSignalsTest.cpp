@@ -4,7 +4,7 @@
 #include <QElapsedTimer>
 #include <csignal>
 
-#include "platform/PosixStopSignals.h"
+#include "platform/StopSignals.h"
 
 namespace {
 
@@ -20,12 +20,12 @@ bool ProcessEventsUntil(Done done) {
 }
 
 TEST(StopSignals, EachStopSignalArrivesOnceThroughTheEventLoop) {
-    for (const int signalNumber : PosixStopSignals::kSignals) {
+    for (const int signalNumber : StopSignals::kSignals) {
         SCOPED_TRACE(signalNumber);
-        PosixStopSignals stop;
+        StopSignals stop;
         ASSERT_TRUE(stop.Installed());
         std::vector<int> received;
-        QObject::connect(&stop, &StopRequests::StopRequested,
+        QObject::connect(&stop, &StopSignals::StopRequested,
                          [&](int reason) { received.push_back(reason); });
         ASSERT_EQ(std::raise(signalNumber), 0);  // the process lives on: the handler only notes it
         ASSERT_EQ(std::raise(signalNumber), 0);
@@ -33,6 +33,9 @@ TEST(StopSignals, EachStopSignalArrivesOnceThroughTheEventLoop) {
         EXPECT_TRUE(ProcessEventsUntil([&] { return !received.empty(); }));
         QCoreApplication::processEvents();
         EXPECT_EQ(received, std::vector<int>{signalNumber}) << "two signals, one request";
+        // The same request for code that waits instead of running an event loop.
+        EXPECT_TRUE(stop.Token().stop_requested());
+        EXPECT_EQ(stop.Received(), signalNumber);
     }
 }
 
@@ -40,7 +43,7 @@ TEST(StopSignals, EarlierHandlingComesBackWhenDestroyed) {
     struct sigaction before {};
     ::sigaction(SIGHUP, nullptr, &before);
     {
-        PosixStopSignals stop;
+        StopSignals stop;
         struct sigaction during {};
         ::sigaction(SIGHUP, nullptr, &during);
         EXPECT_NE(during.sa_handler, before.sa_handler);
