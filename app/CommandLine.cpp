@@ -2,13 +2,17 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 
+#include <unistd.h>
+
 #include "app/AppText.h"
+#include "app/CommandLineUpgrade.h"
 #include "app/ReadingLog.h"
 #include "app/ReadingReport.h"
 #include "app/TransportSelection.h"
@@ -46,11 +50,11 @@ QString NoAnswer() {
     return QStringLiteral("The power supply did not answer: check its USB cable and try again.");
 }
 
-QString NoUnitFound() {
+}  // namespace
+
+QString CommandLine::NoUnitFound() {
     return QStringLiteral("No power supply found: connect the unit by USB and try again.");
 }
-
-}  // namespace
 
 CommandLine::CommandLine()
     : status_(QStringLiteral("status"),
@@ -62,13 +66,17 @@ CommandLine::CommandLine()
                              "(implies --status).")),
       log_(QStringLiteral("log"),
            QStringLiteral("Append one CSV row per poll to <file> (with --status or the window)."),
-           QStringLiteral("file")) {
+           QStringLiteral("file")),
+      upgrade_(QStringLiteral("upgrade"),
+               QStringLiteral("Upload the firmware image <file> (Intel HEX) to the bridged unit, "
+                              "then exit. Writes BootLog.txt in the current folder."),
+               QStringLiteral("file")) {
     parser_.setApplicationDescription(
         QStringLiteral("Monitor for the power supply connected by USB. Without options it opens "
                        "the monitor window."));
     parser_.addHelpOption();
     parser_.addVersionOption();
-    parser_.addOptions({status_, json_, follow_, log_});
+    parser_.addOptions({status_, json_, follow_, log_, upgrade_});
 }
 
 bool CommandLine::WantsTerminal(const QStringList& arguments) {
@@ -76,8 +84,8 @@ bool CommandLine::WantsTerminal(const QStringList& arguments) {
         return true;  // the error is told without needing a display
     }
     return parser_.isSet(status_) || parser_.isSet(json_) || parser_.isSet(follow_) ||
-           parser_.isSet(QStringLiteral("help")) || parser_.isSet(QStringLiteral("version")) ||
-           !parser_.positionalArguments().isEmpty();
+           parser_.isSet(upgrade_) || parser_.isSet(QStringLiteral("help")) ||
+           parser_.isSet(QStringLiteral("version")) || !parser_.positionalArguments().isEmpty();
 }
 
 void CommandLine::Process() {
@@ -90,7 +98,32 @@ void CommandLine::Process() {
 
 int CommandLine::RunTerminal() {
     Process();
-    return RunStatus();
+    return parser_.isSet(upgrade_) ? RunUpgrade() : RunStatus();
+}
+
+int CommandLine::RunUpgrade() {
+    if (parser_.isSet(status_) || parser_.isSet(json_) || parser_.isSet(follow_) ||
+        parser_.isSet(log_)) {
+        PrintError(
+            QStringLiteral("--upgrade runs on its own: leave out --status, --json, "
+                           "--follow and --log."));
+        return EXIT_FAILURE;
+    }
+    StopSignals stopSignals;
+    LinkChoice link = ChooseTransport(std::getenv("VANTORIX_SIMULATE"));
+    for (const auto& kind : link.unknownKinds) {
+        std::fprintf(stderr, "VANTORIX_SIMULATE: no simulated unit of kind \"%s\"\n", kind.c_str());
+    }
+    SleepingPacer pacer;
+    const int exitCode = RunTerminalUpgrade(
+        {.transport = *link.transport,
+         .pacer = pacer,
+         .image = std::filesystem::path(QFile::encodeName(parser_.value(upgrade_)).toStdString()),
+         .stop = stopSignals.Token(),
+         .redraw = ::isatty(::fileno(stdout)) == 1});
+    // Interrupted by a signal: the shell's convention for it.
+    return exitCode == kExitInterrupted && stopSignals.Received() > 0 ? 128 + stopSignals.Received()
+                                                                      : exitCode;
 }
 
 int CommandLine::RunStatus() {

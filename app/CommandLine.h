@@ -1,6 +1,7 @@
 // The program's command line. Without options it opens the window (with --log it also logs every
 // poll); --status, --json and --follow run in the terminal instead: they find the unit as the
-// window does, poll it and print its readings, with no window and no display.
+// window does, poll it and print its readings, with no window and no display. --upgrade runs the
+// bridged unit's firmware upgrade there, too.
 #pragma once
 
 #include <QCommandLineOption>
@@ -12,7 +13,13 @@ class CommandLine {
   public:
     // Exit codes of the terminal modes.
     static constexpr int kExitOk = 0;
-    static constexpr int kExitNoUnit = 1;  // none found, access denied, or it did not answer
+    static constexpr int kExitNoUnit = 1;         // none found, access denied, or it did not answer
+    static constexpr int kExitBadImage = 2;       // unreadable, or refused by its check
+    static constexpr int kExitUpgradeFailed = 3;  // the unit failed a check or a write
+    static constexpr int kExitNotUpgradable = 4;  // only a direct unit is connected
+    static constexpr int kExitInterrupted = 130;  // a stop request; 128 + the signal's number
+
+    static QString NoUnitFound();
 
     CommandLine();
 
@@ -30,10 +37,12 @@ class CommandLine {
 
   private:
     int RunStatus();
+    int RunUpgrade();
 
     QCommandLineParser parser_;
     QCommandLineOption status_;
     QCommandLineOption json_;
     QCommandLineOption follow_;
     QCommandLineOption log_;
+    QCommandLineOption upgrade_;
 };
