@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ constexpr int kBarWidth = 40;
 constexpr int kPlainProgressStep = 10;  // percent between two plain progress lines
 constexpr double kPercent = 100.0;
 constexpr const char* kEraseLine = "\r\033[K";
+// A bridge chip reset by the poll comes back as a new USB device after about this long.
+constexpr std::chrono::milliseconds kBridgeRestart{1000};
+constexpr int kReopenAttempts = 5;
 
 void Put(std::FILE* to, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), to);
@@ -107,6 +111,21 @@ class TerminalView final : public UpgradeView {
     std::string lastStep_;
 };
 
+// A poll that gets no answer (a unit still in its boot area answers none) resets the bridge chip,
+// which leaves the bus and comes back: the channel is opened again, as the window does on its next
+// link check. False when it did not come back, or on a stop request.
+bool ReopenAfterBridgeReset(CCUsbHid& channel, Pacer& pacer, std::stop_token stop) {
+    for (int attempt = 0; attempt < kReopenAttempts; ++attempt) {
+        if (!pacer.Pause(kBridgeRestart, stop)) {
+            return false;
+        }
+        if (channel.Open(mcp2221::kVendorId, mcp2221::kProductId)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 QString Local(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());
 }
@@ -151,12 +170,18 @@ int RunTerminalUpgrade(const TerminalUpgrade& upgrade) {
     // A unit still in its boot area answers nothing here; its boot area then tells the model.
     bridgedUnit.fanRequest = DeviceHID::kFanNothingToSend;
     bridgedUnit.Poll();
+    const std::vector<std::uint8_t> model = bridgedUnit.ReportedModel();
+    const bool reopened =
+        !model.empty() || ReopenAfterBridgeReset(bridgedUnit.hid, upgrade.pacer, upgrade.stop);
     if (upgrade.stop.stop_requested()) {
         PutLine(upgrade.err, QStringLiteral("Interrupted before the upgrade began."));
         return CommandLine::kExitInterrupted;
     }
+    if (!reopened) {
+        PutLine(upgrade.err, CommandLine::NoUnitFound());
+        return CommandLine::kExitNoUnit;
+    }
 
-    const std::vector<std::uint8_t> model = bridgedUnit.ReportedModel();
     PutLine(upgrade.out,
             QStringLiteral("Firmware upgrade of the bridged unit%1 from %2")
                 .arg(model.empty()

@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "firmware/HexImage.h"
+#include "firmware/UploadStand.h"
 #include "units/ReadingColumns.h"
 
 namespace {
 
-constexpr int kRunTimeoutMs = 30000;
+constexpr int kRunTimeoutMs = 60000;  // an upgrade waits some 18 s for the unit
 
 struct CliRun {
     int exitCode = -1;
@@ -38,9 +40,11 @@ QProcessEnvironment Environment(const QString& simulate) {
     return env;
 }
 
-CliRun RunCli(const QString& simulate, const QStringList& arguments) {
+CliRun RunCli(const QString& simulate, const QStringList& arguments,
+              const QString& workingDirectory = {}) {
     QProcess process;
     process.setProcessEnvironment(Environment(simulate));
+    process.setWorkingDirectory(workingDirectory);
     process.start(QStringLiteral(VANTORIX_CLI_PATH), arguments);
     EXPECT_TRUE(process.waitForFinished(kRunTimeoutMs));
     return {process.exitCode(), process.exitStatus(),
@@ -202,7 +206,7 @@ TEST(CommandLine, ExitCodes) {
         }
     }
     const CliRun help = RunCli("", {"--help"});
-    for (const char* option : {"--status", "--json", "--follow", "--log"}) {
+    for (const char* option : {"--status", "--json", "--follow", "--log", "--upgrade"}) {
         EXPECT_TRUE(help.out.contains(QString::fromLatin1(option))) << option;
     }
     EXPECT_TRUE(RunCli("", {"--version"}).out.contains(QStringLiteral("MFCVANTORIX")));
@@ -353,5 +357,103 @@ TEST(CommandLine, WindowWithLogAppendsARowPerPoll) {
         const QStringList fields = CsvFields(lines[i]);
         ASSERT_EQ(fields.size(), columns);
         EXPECT_EQ(fields[1], QStringLiteral("bridged"));
+    }
+}
+
+// The firmware upgrade as a process: what it prints, its exit codes and the log it leaves where it
+// runs. What reaches the unit is looked at in-process (TerminalUpgradeTest).
+TEST(CommandLine, UpgradeRunsToTheEndWithoutADisplay) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    heximage::Write(dir.filePath(QStringLiteral("image.hex")).toStdString(),
+                    heximage::Make(3).Text());
+    const CliRun run = RunCli(QStringLiteral("bridged"), {"--upgrade", "image.hex"}, dir.path());
+    EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
+    ASSERT_EQ(run.exitCode, CommandLine::kExitOk) << run.err.toStdString();
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains('\r')) << "no redrawn line into a pipe";
+    const QStringList lines = Lines(run.out);
+    EXPECT_TRUE(lines.contains(QStringLiteral("升级成功，重启电源生效")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("首帧已发送，等待电源处理，剩余1秒 ...")));
+    EXPECT_TRUE(lines.filter(QStringLiteral("] 100.0%")).size() == 1);
+    const auto log = LogMessages(dir.filePath(QStringLiteral("BootLog.txt")).toStdString());
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "==================== 升级完成 ====================");
+}
+
+TEST(CommandLine, UpgradeExitCodes) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    heximage::Image corrupted = heximage::Make(3);
+    corrupted.lines[2][15] = corrupted.lines[2][15] == 'A' ? 'B' : 'A';
+    heximage::Write(dir.filePath(QStringLiteral("bad.hex")).toStdString(), corrupted.Text());
+    heximage::Write(dir.filePath(QStringLiteral("good.hex")).toStdString(),
+                    heximage::Make(3).Text());
+    struct Case {
+        const char* simulate;
+        QStringList arguments;
+        int exitCode;
+        const char* errorPart;
+    };
+    const std::vector<Case> cases = {
+        {"bridged",
+         {"--upgrade", "bad.hex"},
+         CommandLine::kExitBadImage,
+         "固件文件第3行校验和错误，未下载"},
+        {"bridged",
+         {"--upgrade", "missing.hex"},
+         CommandLine::kExitBadImage,
+         "固件文件无法读取，未下载"},
+        {"", {"--upgrade", "good.hex"}, CommandLine::kExitNoUnit, "No power supply found"},
+        {"direct",
+         {"--upgrade", "good.hex"},
+         CommandLine::kExitNotUpgradable,
+         "only the bridged unit can be upgraded"},
+        {"bridged", {"--upgrade", "good.hex", "--json"}, 1, "--upgrade runs on its own"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString() + " with " + c.simulate);
+        const CliRun run = RunCli(QString::fromLatin1(c.simulate), c.arguments, dir.path());
+        EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.errorPart))) << run.err.toStdString();
+    }
+    // The refused image is in the log, as the dialog leaves it.
+    const auto log = LogMessages(dir.filePath(QStringLiteral("BootLog.txt")).toStdString());
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "固件文件第3行校验和错误，未下载");
+}
+
+TEST(CommandLine, UpgradeEndsCleanlyOnASignalMidUpload) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        heximage::Write(dir.filePath(QStringLiteral("image.hex")).toStdString(),
+                        heximage::Make(3).Text());
+        QProcess process;
+        process.setProcessEnvironment(Environment(QStringLiteral("bridged")));
+        process.setWorkingDirectory(dir.path());
+        process.start(QStringLiteral(VANTORIX_CLI_PATH), {"--upgrade", "image.hex"});
+        ASSERT_TRUE(process.waitForStarted());
+        // The first frame is out and the unit is in its boot area: the upload is under way.
+        QString out;
+        while (!out.contains(QStringLiteral("首帧已发送")) &&
+               process.state() == QProcess::Running) {
+            process.waitForReadyRead(kRunTimeoutMs);
+            out += QString::fromUtf8(process.readAllStandardOutput());
+        }
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+        ASSERT_TRUE(process.waitForFinished(kRunTimeoutMs));
+        out += QString::fromUtf8(process.readAllStandardOutput());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 128 + signal);
+        EXPECT_FALSE(out.contains(QStringLiteral("升级成功")));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_TRUE(err.contains(QStringLiteral("Firmware upgrade interrupted")))
+            << err.toStdString();
+        const auto log = LogMessages(dir.filePath(QStringLiteral("BootLog.txt")).toStdString());
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), "升级已中止（收到中断信号），未发送离开boot区命令");
     }
 }
