@@ -1,5 +1,6 @@
 #include "app/CommandLineUpgrade.h"
 
+#include <QFile>
 #include <QString>
 #include <algorithm>
 #include <chrono>
@@ -127,7 +128,16 @@ bool ReopenAfterBridgeReset(CCUsbHid& channel, Pacer& pacer, std::stop_token sto
 }
 
 QString Local(const std::filesystem::path& path) {
-    return QString::fromStdString(path.string());
+    return QFile::decodeName(path.c_str());
+}
+
+// The name as the unit sent it, printable ASCII only: it goes to a terminal.
+QString Printable(const std::vector<std::uint8_t>& name) {
+    QString shown;
+    for (const std::uint8_t c : name) {
+        shown += (c >= 0x20 && c < 0x7F) ? QChar(c) : QLatin1Char('?');
+    }
+    return shown;
 }
 
 QString Utf8(const std::string& text) {
@@ -171,8 +181,8 @@ int RunTerminalUpgrade(const TerminalUpgrade& upgrade) {
     bridgedUnit.fanRequest = DeviceHID::kFanNothingToSend;
     bridgedUnit.Poll();
     const std::vector<std::uint8_t> model = bridgedUnit.ReportedModel();
-    const bool reopened =
-        !model.empty() || ReopenAfterBridgeReset(bridgedUnit.hid, upgrade.pacer, upgrade.stop);
+    const bool reopened = (!model.empty() && !bridgedUnit.hid.DeviceGone()) ||
+                          ReopenAfterBridgeReset(bridgedUnit.hid, upgrade.pacer, upgrade.stop);
     if (upgrade.stop.stop_requested()) {
         PutLine(upgrade.err, QStringLiteral("Interrupted before the upgrade began."));
         return CommandLine::kExitInterrupted;
@@ -184,11 +194,7 @@ int RunTerminalUpgrade(const TerminalUpgrade& upgrade) {
 
     PutLine(upgrade.out,
             QStringLiteral("Firmware upgrade of the bridged unit%1 from %2")
-                .arg(model.empty()
-                         ? QString()
-                         : QStringLiteral(" ") +
-                               QString::fromLatin1(reinterpret_cast<const char*>(model.data()),
-                                                   static_cast<qsizetype>(model.size())),
+                .arg(model.empty() ? QString() : QStringLiteral(" ") + Printable(model),
                      Local(image.Path())));
     BootLog log(upgrade.logPath);
     TerminalView view(upgrade.out, upgrade.redraw);

@@ -33,10 +33,16 @@ constexpr int kFrameBytes = 32;
 constexpr int kZeroTimeRuns = 5;
 constexpr const char* kModel = "ZR5PA";
 
+// Keeps only the last step, which tells why an upload failed.
 class SilentView final : public UpgradeView {
   public:
-    void ShowStatus(const std::string&, Line) override {}
+    void ShowStatus(const std::string& text, Line line) override {
+        if (line == Line::kStep) {
+            lastStep = text;
+        }
+    }
     void ShowProgress(float) override {}
+    std::string lastStep;
 };
 
 std::string Record(int type, int offset, const std::vector<unsigned char>& data) {
@@ -82,6 +88,7 @@ struct Run {
     bool ok = false;
     double ms = 0.0;
     std::size_t frames = 0;
+    std::string lastStep;
 };
 
 Run Upload(Pacer& pacer, SimTransport& bus, const std::filesystem::path& image,
@@ -102,6 +109,7 @@ Run Upload(Pacer& pacer, SimTransport& bus, const std::filesystem::path& image,
     run.ok = DoUpgrade(session) == UpgradeOutcome::kDone;
     run.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     run.frames = unit.supply->BootArea().Frames().size();
+    run.lastStep = view.lastStep;
     for (const auto& path : bus.Paths()) {
         bus.Unplug(path);
     }
@@ -149,7 +157,8 @@ int main(int argc, char** argv) {
         SleepingPacer sleeping;
         const Run run = Upload(sleeping, realBus, image, dir);
         if (!run.ok) {
-            std::printf("real-time upload failed\n");
+            std::printf("real-time upload failed after %zu frames: %s\n", run.frames,
+                        run.lastStep.c_str());
             return 1;
         }
         std::printf("real pacing: %.3f s, %.4f x the floor (target at most 1.05)\n",

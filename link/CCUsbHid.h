@@ -35,6 +35,9 @@ class CCUsbHid {
     static constexpr std::uint8_t kGetI2cDataCode = mcp2221::kCmdGetI2cData;
 
     static constexpr std::chrono::milliseconds kReplyWait{20};  // read reply waits this long
+    // A bridge reply not yet taken after its pause is looked for again this often, up to
+    // kReplyWait: the chip has answered, but the reader may be late on a busy machine.
+    static constexpr std::chrono::milliseconds kLateReplyStep{1};
 
     using Reply = std::array<std::uint8_t, kReportPayloadSize>;
     using Capture = std::array<std::uint8_t, kCaptureSize>;
@@ -96,6 +99,8 @@ class CCUsbHid {
     // Bridge steps shared by the transactions.
     bool SetBridgeSpeed();
     bool BridgeEngineIdle(bool& sent);
+    // The reply to the report just sent, once the reader has taken it; zeros when none came.
+    Reply AwaitReply(bool sent);
     void CancelBridgeTransfer();
     void ReaderLoop(std::stop_token stop);
     void TakeReport(const std::array<std::uint8_t, kReportSize>& report, int length);

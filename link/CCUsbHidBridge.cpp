@@ -54,7 +54,7 @@ bool CCUsbHid::SetBridgeSpeed() {
     PutSetSpeed(report);
     bool sent = Write(report.data(), mcp2221::kCommandReportSize);
     pacer_.Pause(mcp2221::kWritePause);
-    const Reply reply = LatestReply();
+    const Reply reply = AwaitReply(sent);
     if (sent && reply[mcp2221::kReplyCommandOffset] == mcp2221::kCmdStatusSetParameters &&
         reply[mcp2221::kStatusReplySpeedOffset] == mcp2221::kSpeedRefused) {
         CancelBridgeTransfer();
@@ -71,7 +71,7 @@ bool CCUsbHid::BridgeEngineIdle(bool& sent) {
     report[mcp2221::kCommandCodeOffset] = mcp2221::kCmdStatusSetParameters;
     sent = Write(report.data(), mcp2221::kCommandReportSize) && sent;
     pacer_.Pause(mcp2221::kReadPause);
-    const Reply reply = LatestReply();
+    const Reply reply = AwaitReply(sent);
     if (!sent || reply[mcp2221::kReplyCommandOffset] != mcp2221::kCmdStatusSetParameters ||
         ReplyFailed()) {
         return false;
@@ -81,6 +81,21 @@ bool CCUsbHid::BridgeEngineIdle(bool& sent) {
         return false;
     }
     return true;
+}
+
+// The chip answers well within the pause, but the reply reaches the receive buffer through the
+// reader thread, which a busy machine can hold up: a transfer is judged on its reply, never on a
+// reply that has not arrived yet. A write clears the buffer, so a reply is there once its command
+// byte is.
+CCUsbHid::Reply CCUsbHid::AwaitReply(bool sent) {
+    Reply reply = LatestReply();
+    for (auto waited = std::chrono::milliseconds{0};
+         sent && reply[mcp2221::kReplyCommandOffset] == 0 && waited < kReplyWait;
+         waited += kLateReplyStep) {
+        pacer_.Pause(kLateReplyStep);
+        reply = LatestReply();
+    }
+    return reply;
 }
 
 void CCUsbHid::CancelBridgeTransfer() {
@@ -106,6 +121,7 @@ bool CCUsbHid::I2CWrite(std::uint8_t command, std::uint8_t address, int length,
     }
     sent = Write(report.data(), mcp2221::kCommandReportSize) && sent;
     pacer_.Pause(mcp2221::kWritePause);
+    AwaitReply(sent);
     if (!sent || ReplyFailed()) {
         return false;  // not taken
     }
@@ -129,6 +145,7 @@ bool CCUsbHid::I2CBlockWrite(std::uint8_t command, std::uint8_t address, int cou
     }
     sent = Write(report.data(), mcp2221::kCommandReportSize) && sent;
     pacer_.Pause(mcp2221::kWritePause);
+    AwaitReply(sent);
     if (!sent || ReplyFailed()) {
         return false;
     }
@@ -162,6 +179,7 @@ bool CCUsbHid::I2CRead(std::uint8_t address, int length, std::uint8_t* destinati
     report[mcp2221::kReadFillerOffset] = mcp2221::kReadFiller;
     sent = Write(report.data(), mcp2221::kCommandReportSize) && sent;
     pacer_.Pause(mcp2221::kReadPause);
+    AwaitReply(sent);
 
     if (!sent || ReplyFailed()) {
         // The target did not answer, or the engine was busy: free it for what comes next.
