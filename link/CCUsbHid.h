@@ -35,9 +35,10 @@ class CCUsbHid {
     static constexpr std::uint8_t kGetI2cDataCode = mcp2221::kCmdGetI2cData;
 
     static constexpr std::chrono::milliseconds kReplyWait{20};  // read reply waits this long
-    // A bridge reply not yet taken after its pause is looked for again this often, up to
-    // kReplyWait: the chip has answered, but the reader may be late on a busy machine.
+    // A bridge reply not yet taken after its pause is looked for again this often, up to the
+    // limit: the chip has answered, but the reader thread may be held up on a busy machine.
     static constexpr std::chrono::milliseconds kLateReplyStep{1};
+    static constexpr std::chrono::milliseconds kLateReplyLimit{200};
 
     using Reply = std::array<std::uint8_t, kReportPayloadSize>;
     using Capture = std::array<std::uint8_t, kCaptureSize>;

@@ -90,7 +90,8 @@ bool CCUsbHid::BridgeEngineIdle(bool& sent) {
 CCUsbHid::Reply CCUsbHid::AwaitReply(bool sent) {
     Reply reply = LatestReply();
     for (auto waited = std::chrono::milliseconds{0};
-         sent && reply[mcp2221::kReplyCommandOffset] == 0 && waited < kReplyWait;
+         sent && reply[mcp2221::kReplyCommandOffset] == 0 && !DeviceGone() &&
+         waited < kLateReplyLimit;
          waited += kLateReplyStep) {
         pacer_.Pause(kLateReplyStep);
         reply = LatestReply();
