@@ -38,6 +38,7 @@ CMFCVANTORIXDlg::CMFCVANTORIXDlg(HidTransport& transport, Pacer& pacer, QWidget*
       pacer_(pacer),
       selection_(directUnit_, bridgedUnit_, connected_, currentDevice_),
       pollWorker_(connected_, upgradeRunning_, currentDevice_, pacer) {
+    pollWorker_.SetHistory(&history_.readings());
     render::AttachDashboard(directUnit_);
     render::AttachDashboard(bridgedUnit_);
     setWindowTitle(apptext::Title());
@@ -362,6 +363,7 @@ void CMFCVANTORIXDlg::TakeDecodedPage() {
 
 void CMFCVANTORIXDlg::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
+    history_.AddMenuItem(menu);
     const QString aboutText = apptext::AboutMenuItem();
     if (!aboutText.isEmpty()) {
         menu.addAction(aboutText, this, &CMFCVANTORIXDlg::ShowAbout);

@@ -23,6 +23,7 @@
 #include "app/PageBackground.h"
 #include "app/PointerHost.h"
 #include "app/PollWorker.h"
+#include "app/SessionHistory.h"
 #include "app/UnitSelection.h"
 #include "geometry/DesignSpace.h"
 #include "geometry/Rect.h"
@@ -79,6 +80,8 @@ class CMFCVANTORIXDlg : public QDialog, private PointerHost {
     // Once a poll period: notices a unit whose handle went stale and takes it back when present.
     void OnLinkCheck();
 
+    // The readings of the session and the history window.
+    SessionHistory& history() { return history_; }
     Device& directUnit() { return directUnit_; }
     DeviceHID& bridgedUnit() { return bridgedUnit_; }
     Device* currentDevice() const { return currentDevice_.load(); }
@@ -148,6 +151,7 @@ class CMFCVANTORIXDlg : public QDialog, private PointerHost {
 
     Pacer& pacer_;
     UnitSelection selection_;
+    SessionHistory history_;  // before the poll worker, which fills it
     PollWorker pollWorker_;  // after the models: it stops before they go away
     QTimer redrawTimer_;
     QTimer linkCheckTimer_;

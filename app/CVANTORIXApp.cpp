@@ -54,6 +54,7 @@ int CVANTORIXApp::Run() {
     CMFCVANTORIXDlg window(*link.transport, pacer);
     window.SetHotplugSource(link.hotplug.get());
     window.SetAccessNotice(&accessNotice_);
+    window.history().SetLogPath(logPath_);
     if (!logPath_.isEmpty()) {
         log.emplace(logPath_, [](const QString& message) {
             std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());

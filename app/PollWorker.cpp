@@ -1,6 +1,7 @@
 #include "app/PollWorker.h"
 
 #include "units/Device.h"
+#include "units/ReadingHistory.h"
 
 PollWorker::PollWorker(const std::atomic<int>& connected, const std::atomic<int>& upgradeRunning,
                        const std::atomic<Device*>& currentDevice, Pacer& pacer)
@@ -38,6 +39,11 @@ void PollWorker::Run(std::stop_token stop) {
                 // written (up to the backend's write time-out on a stalled unit) is waited for.
                 std::stop_callback giveUp(stop, [device] { device->hid.StopWrites(); });
                 device->Poll();
+                if (history_ != nullptr) {
+                    history_->Record(*device, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  std::chrono::system_clock::now().time_since_epoch())
+                                                  .count());
+                }
                 if (afterPoll_) {
                     afterPoll_(*device);
                 }

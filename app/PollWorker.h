@@ -11,6 +11,7 @@
 #include "link/Pacer.h"
 
 class Device;
+class ReadingHistory;
 
 class PollWorker {
   public:
@@ -25,6 +26,8 @@ class PollWorker {
     // Runs on the worker right after each poll, with the unit just polled (set before Start).
     using AfterPoll = std::function<void(const Device& unit)>;
     void SetAfterPoll(AfterPoll afterPoll) { afterPoll_ = std::move(afterPoll); }
+    // Where each poll's readings are kept for the history (set before Start; must outlive it).
+    void SetHistory(ReadingHistory* history) { history_ = history; }
 
     // The first pass runs at once.
     void Start();
@@ -45,5 +48,6 @@ class PollWorker {
     Pacer& pacer_;
     std::atomic<int> polling_{0};
     AfterPoll afterPoll_;
+    ReadingHistory* history_ = nullptr;
     std::jthread thread_;
 };

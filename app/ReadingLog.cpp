@@ -1,6 +1,7 @@
 #include "app/ReadingLog.h"
 
 #include <QFile>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -39,23 +40,11 @@ std::string Field(const std::string& text) {
     return quoted + '"';
 }
 
-}  // namespace
-
-ReadingLog::ReadingLog(QString path, Report report)
-    : path_(std::move(path)), report_(std::move(report)) {}
-
-std::string ReadingLog::Header() {
-    std::string line = "timestamp,unit_kind,model,firmware,serial";
-    for (std::string_view key : AllReadingKeys()) {
-        line += kSeparator;
-        line += key;
-    }
-    return line + '\n';
-}
-
-std::string ReadingLog::Row(const Device& unit, const QDateTime& at) {
-    const UnitKind kind = KindOf(unit);
-    const UnitIdentity identity = IdentityOf(unit);
+// One row: the time, the unit's kind and identity, then every key of both kinds, filled where the
+// kind has the reading. valueAt gives a reading by its index in ReadingColumnsFor(kind).
+template <typename ValueAt>
+std::string RowOf(UnitKind kind, const UnitIdentity& identity, const QDateTime& at,
+                  ValueAt valueAt) {
     std::string line = readingreport::Timestamp(at).toStdString();
     for (const std::string& text :
          {std::string(KindName(kind)), identity.model, identity.firmware, identity.serial}) {
@@ -67,10 +56,45 @@ std::string ReadingLog::Row(const Device& unit, const QDateTime& at) {
         const auto column = std::find_if(columns.begin(), columns.end(),
                                          [&](const ReadingColumn& c) { return c.key == key; });
         if (column != columns.end()) {
-            line += readingreport::MachineNumber(column->value(unit));
+            line += readingreport::MachineNumber(
+                valueAt(static_cast<std::size_t>(column - columns.begin())));
         }
     }
     return line + '\n';
+}
+
+}  // namespace
+
+ReadingLog::ReadingLog(QString path, Report report)
+    : path_(std::move(path)), report_(std::move(report)) {}
+
+std::string ReadingLog::Header() {
+    std::string line;
+    for (std::string_view key : {kTimestampKey, kKindKey, kModelKey, kFirmwareKey, kSerialKey}) {
+        line += key;
+        line += kSeparator;
+    }
+    line.pop_back();
+    for (std::string_view key : AllReadingKeys()) {
+        line += kSeparator;
+        line += key;
+    }
+    return line + '\n';
+}
+
+std::string ReadingLog::Row(const Device& unit, const QDateTime& at) {
+    const UnitKind kind = KindOf(unit);
+    const auto columns = ReadingColumnsFor(kind);
+    return RowOf(kind, IdentityOf(unit), at,
+                 [&](std::size_t column) { return columns[column].value(unit); });
+}
+
+std::string ReadingLog::Row(UnitKind kind, const UnitIdentity& identity, const QDateTime& at,
+                            std::span<const float> values) {
+    return RowOf(kind, identity, at, [&](std::size_t column) {
+        return column < values.size() ? WidenReading(values[column])
+                                      : std::numeric_limits<double>::quiet_NaN();
+    });
 }
 
 bool ReadingLog::Append(const Device& unit, const QDateTime& at) {

@@ -10,7 +10,11 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <span>
 #include <string>
+#include <string_view>
+
+#include "units/ReadingColumns.h"
 
 class Device;
 
@@ -23,8 +27,18 @@ class ReadingLog {
     // Returns false when the row could not be written.
     bool Append(const Device& unit, const QDateTime& at);
 
+    // The columns before the readings.
+    static constexpr std::string_view kTimestampKey = "timestamp";
+    static constexpr std::string_view kKindKey = "unit_kind";
+    static constexpr std::string_view kModelKey = "model";
+    static constexpr std::string_view kFirmwareKey = "firmware";
+    static constexpr std::string_view kSerialKey = "serial";
+
     static std::string Header();
     static std::string Row(const Device& unit, const QDateTime& at);
+    // A row of readings kept earlier, in ReadingColumnsFor(kind) order as stored (floats).
+    static std::string Row(UnitKind kind, const UnitIdentity& identity, const QDateTime& at,
+                           std::span<const float> values);
 
   private:
     QString path_;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "geometry/DesignSpace.h"
+#include "render/GaugePalette.h"
 #include "render/Primitives.h"
 
 namespace render {
@@ -10,10 +11,6 @@ namespace render {
 namespace {
 constexpr float kEasing = 0.3f;
 constexpr float kSnapDistance = 0.1f;
-constexpr std::uint32_t kFanArgb = 0xFF00CCFF;
-constexpr std::uint32_t kPowerArgb = 0xFFFF6600;
-constexpr std::uint32_t kTemperatureArgb = 0xFF00FF00;
-constexpr std::uint32_t kOverheatArgb = 0xFFFF0000;
 constexpr std::uint32_t kOpaque = 0xFF000000;
 // The readouts take their gauge's colour; the temperature scale stays green when the arc is red.
 constexpr std::uint32_t kFanRgb = kFanArgb & ~kOpaque;

@@ -9,7 +9,7 @@ packages=(
     libhidapi-dev libudev-dev libzip-dev libelf-dev libssl-dev openssl
     libgtest-dev
     fonts-dejavu-core
-    qt6-svg-dev desktop-file-utils appstream
+    qt6-svg-dev qt6-charts-dev desktop-file-utils appstream
     clang llvm libclang-rt-14-dev
     xvfb xdotool x11-utils x11-apps
     "$@"

@@ -109,6 +109,10 @@ constexpr ReadingColumn kBridgedColumns[] = {
 
 }  // namespace
 
+double WidenReading(float reading) {
+    return Widen(reading);
+}
+
 UnitKind KindOf(const Device& unit) {
     return dynamic_cast<const DeviceHID*>(&unit) != nullptr ? UnitKind::kBridged
                                                             : UnitKind::kDirect;

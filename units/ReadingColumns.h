@@ -20,6 +20,10 @@ struct ReadingColumn {
     double (*value)(const Device& unit);
 };
 
+// A float reading as a double that prints as the float's own shortest digits (12.03, not
+// 12.029999732971191).
+double WidenReading(float reading);
+
 UnitKind KindOf(const Device& unit);
 std::string_view KindName(UnitKind kind);  // "direct" or "bridged"
 // The readings of a kind, in the order they are shown.
