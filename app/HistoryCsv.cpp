@@ -18,7 +18,8 @@ namespace {
 
 constexpr char kSeparator = ',';
 constexpr char kQuote = '"';
-constexpr std::size_t kLongestRecord = 4096;
+// A quoted text may hold line breaks; a quote left open by a damaged row spoils no more lines.
+constexpr int kMostContinuedLines = 3;
 
 // Splits one CSV record into its fields, undoing the quoting. False when a quote is left open.
 bool SplitFields(std::string_view line, std::vector<std::string>& fields) {
@@ -161,15 +162,17 @@ CsvRead ReadHistoryCsv(const QString& path) {
     Layout layout;
     bool haveHeader = false;
     std::string record;
+    int continued = 0;
     while (!file.atEnd()) {
         const QByteArray line = file.readLine();
         record.append(line.constData(), static_cast<std::size_t>(line.size()));
-        // A quoted field may hold a line break: the record goes on over the next line. A quote left
-        // open by a damaged row spoils only a few lines, not the rest of the file.
+        // A quoted field may hold a line break: the record goes on over the next line.
         if (!SplitFields(WithoutLineEnd(record), fields) && !file.atEnd() &&
-            record.size() < kLongestRecord) {
+            continued < kMostContinuedLines) {
+            ++continued;
             continue;
         }
+        continued = 0;
         const bool whole = !record.empty() && record.back() == '\n';
         if (!haveHeader) {
             layout = LayoutOf(fields);

@@ -8,6 +8,7 @@
 #include "support/SimBench.h"
 #include "support/SteppingPacer.h"
 #include "units/Device.h"
+#include "units/ReadingHistory.h"
 
 namespace {
 
@@ -126,3 +127,29 @@ TEST(PollWorkerShutdown, EndsWithinTheBoundWhileAPollIsUnderWay) {
 }
 
 }  // namespace
+
+TEST_F(PollWorkerTest, EachPollOfAConnectedUnitGoesIntoTheHistory) {
+    ReadingHistory history(16);
+    worker.SetHistory(&history);
+    worker.Start();
+    pacer.WaitForHeld(1);
+    pacer.Step();
+    EXPECT_EQ(history.Size(), 0u) << "no unit: nothing kept";
+    connected = 1;
+    pacer.Step();
+    pacer.Step();
+    worker.Stop();
+    ASSERT_EQ(history.Size(), 2u);
+    const auto series = history.Series();
+    ASSERT_EQ(series.size(), 1u);
+    EXPECT_EQ(series[0].kind, UnitKind::kDirect);
+    std::vector<ReadingSample> samples;
+    history.Copy(series[0].id, 0, samples);
+    ASSERT_EQ(samples.size(), 2u);
+    EXPECT_LE(samples[0].atMs, samples[1].atMs);
+    const auto columns = ReadingColumnsFor(UnitKind::kDirect);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        EXPECT_EQ(samples[1].values[i], static_cast<float>(columns[i].value(device)))
+            << columns[i].key;
+    }
+}
