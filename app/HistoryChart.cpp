@@ -9,15 +9,17 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QValueAxis>
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <limits>
 
 namespace {
 
 // The dashboard's dark look.
 const QColor kChartBackground(0x16, 0x18, 0x1C);
-const QColor kPlotBackground(0x0C, 0x0D, 0x10);
 const QColor kGrid(0x3A, 0x3D, 0x44);
 const QColor kAxisText(0xC8, 0xC8, 0xC8);
 const QColor kMark(0xFF, 0xFF, 0xFF, 0xA0);
@@ -27,12 +29,71 @@ constexpr double kBaseDpi = 96.0;
 constexpr double kValuePadding = 0.05;  // of the value range, above and below
 constexpr std::int64_t kSecondsLabelsUpToMs = 10 * 60 * 1000;
 constexpr int kTimeTicks = 7;
+constexpr double kValueTicks = 4.0;
+constexpr int kNotYetShown = -2;  // a column no kind has, so the first draw sets the legend
 
 QString Name(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace
+
+// Draws every reading's pieces over the plot area, clipped to it.
+class HistoryChart::LinesItem final : public QGraphicsItem {
+  public:
+    LinesItem(HistoryChart& owner, QGraphicsItem* parent) : QGraphicsItem(parent), owner_(owner) {}
+
+    void PlotMoved() {
+        prepareGeometryChange();
+        update();
+    }
+    QRectF boundingRect() const override { return owner_.chart_->plotArea(); }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        const QRectF plot = owner_.chart_->plotArea();
+        const double spanMs = static_cast<double>(std::max<std::int64_t>(owner_.toMs_ - owner_.fromMs_, 1));
+        const double low = owner_.value_->min();
+        const double range = std::max(owner_.value_->max() - low, 1e-12);
+        const double xScale = plot.width() / spanMs;
+        const double yScale = plot.height() / range;
+        const double fromMs = static_cast<double>(owner_.fromMs_);
+        painter->save();
+        painter->setClipRect(plot);
+        for (const Quantity& quantity : owner_.quantities_) {
+            if (quantity.column < 0) {
+                continue;
+            }
+            // A line reduced to its extremes per pixel column zigzags within each column: smoothing
+            // it costs far more than it shows, so it is drawn with whole-pixel strokes.
+            const bool reduced = quantity.reduced.points.size() > plot.width();
+            painter->setRenderHint(QPainter::Antialiasing, !reduced);
+            QPen pen = quantity.legend->pen();
+            if (reduced) {
+                pen.setWidth(std::max(1, static_cast<int>(std::lround(owner_.Scale()))));
+                pen.setCosmetic(true);
+            }
+            painter->setPen(pen);
+            const history::ReducedLine& line = quantity.reduced;
+            for (std::size_t s = 0; s < line.segmentStarts.size(); ++s) {
+                pixels_.clear();
+                for (std::size_t i = line.segmentStarts[s]; i < line.SegmentEnd(s); ++i) {
+                    const QPointF& p = line.points[i];
+                    pixels_.emplace_back(plot.left() + (p.x() - fromMs) * xScale,
+                                         plot.bottom() - (p.y() - low) * yScale);
+                }
+                if (pixels_.size() == 1) {
+                    painter->drawPoint(pixels_.front());
+                } else {
+                    painter->drawPolyline(pixels_.data(), static_cast<int>(pixels_.size()));
+                }
+            }
+        }
+        painter->restore();
+    }
+
+  private:
+    HistoryChart& owner_;
+    std::vector<QPointF> pixels_;  // kept between paints
+};
 
 HistoryChart::HistoryChart(std::vector<Line> lines, bool timeLabels, QWidget* parent)
     : QChartView(parent), timeLabels_(timeLabels) {
@@ -42,8 +103,7 @@ HistoryChart::HistoryChart(std::vector<Line> lines, bool timeLabels, QWidget* pa
     setMouseTracking(true);
     chart_->setBackgroundBrush(kChartBackground);
     chart_->setBackgroundRoundness(0);
-    chart_->setPlotAreaBackgroundBrush(kPlotBackground);
-    chart_->setPlotAreaBackgroundVisible(true);
+    // The plot's own background does not follow a plot area set by hand: the chart's serves.
     chart_->setAnimationOptions(QChart::NoAnimation);
     chart_->setMargins(QMargins());
     chart_->layout()->setContentsMargins(0, 0, 0, 0);
@@ -65,33 +125,24 @@ HistoryChart::HistoryChart(std::vector<Line> lines, bool timeLabels, QWidget* pa
     time_->setLabelsVisible(timeLabels_);
     time_->setTickCount(kTimeTicks);
     value_->setLabelFormat(QStringLiteral("%.4g"));
+    value_->setTickType(QValueAxis::TicksDynamic);
     chart_->addAxis(time_, Qt::AlignBottom);
     chart_->addAxis(value_, Qt::AlignLeft);
 
     for (const Line& line : lines) {
-        quantities_.push_back({line, -1, {}});
-        AddSegment(quantities_.back());
+        auto* legend = new QLineSeries();
+        legend->setPen(QPen(line.colour, kLinePixels * Scale()));
+        chart_->addSeries(legend);  // the chart owns it
+        legend->attachAxis(time_);
+        legend->attachAxis(value_);
+        quantities_.push_back({line, kNotYetShown, legend, {}});
     }
+    lines_ = new LinesItem(*this, chart_);
+    connect(chart_, &QChart::plotAreaChanged, this, [this] { lines_->PlotMoved(); });
     mark_ = new QGraphicsLineItem(chart_);
     mark_->setPen(QPen(kMark, 1.0));
     mark_->setZValue(std::numeric_limits<double>::max());
     mark_->hide();
-}
-
-QLineSeries* HistoryChart::AddSegment(Quantity& quantity) {
-    auto* series = new QLineSeries();
-    QPen pen(quantity.line.colour, kLinePixels * Scale());
-    series->setPen(pen);
-    chart_->addSeries(series);  // the chart owns it
-    series->attachAxis(time_);
-    series->attachAxis(value_);
-    // One entry in the legend per reading, not per piece.
-    const auto markers = chart_->legend()->markers(series);
-    for (QLegendMarker* marker : markers) {
-        marker->setVisible(quantity.segments.empty());
-    }
-    quantity.segments.push_back(series);
-    return series;
 }
 
 double HistoryChart::Scale() const {
@@ -101,44 +152,53 @@ double HistoryChart::Scale() const {
 void HistoryChart::Show(UnitKind kind, std::span<const ReadingSample> samples, std::int64_t fromMs,
                         std::int64_t toMs) {
     const auto columns = ReadingColumnsFor(kind);
-    const int pixels = PlotWidth();
-    double low = std::numeric_limits<double>::max();
-    double high = std::numeric_limits<double>::lowest();
+    std::array<std::size_t, kMaxReadingColumns> shownColumns{};
+    std::array<history::ReducedLine*, kMaxReadingColumns> outs{};
+    std::size_t shown = 0;
     for (Quantity& quantity : quantities_) {
-        const auto column = std::find_if(columns.begin(), columns.end(), [&](const ReadingColumn& c) {
-            return c.key == quantity.line.key;
-        });
-        quantity.column = column == columns.end() ? -1 : static_cast<int>(column - columns.begin());
-        std::size_t used = 0;
-        if (quantity.column >= 0) {
-            history::ReduceForDrawing(samples, static_cast<std::size_t>(quantity.column), fromMs,
-                                      toMs, pixels, history::kGapMs, reduced_);
-            for (std::size_t s = 0; s < reduced_.segmentStarts.size(); ++s) {
-                QLineSeries* series =
-                    s < quantity.segments.size() ? quantity.segments[s] : AddSegment(quantity);
-                const auto first = reduced_.points.begin() +
-                                   static_cast<std::ptrdiff_t>(reduced_.segmentStarts[s]);
-                const auto last =
-                    reduced_.points.begin() + static_cast<std::ptrdiff_t>(reduced_.SegmentEnd(s));
-                series->replace(QList<QPointF>(first, last));
-                ++used;
-            }
-            for (const QPointF& point : reduced_.points) {
-                low = std::min(low, point.y());
-                high = std::max(high, point.y());
-            }
-            quantity.segments.front()->setName(
-                QStringLiteral("%1 (%2)").arg(Name(column->label), Name(column->unit)));
-        }
-        for (std::size_t s = used; s < quantity.segments.size(); ++s) {
-            if (quantity.segments[s]->count() > 0) {
-                quantity.segments[s]->clear();
+        const auto column =
+            std::find_if(columns.begin(), columns.end(),
+                         [&](const ReadingColumn& c) { return c.key == quantity.line.key; });
+        const int index = column == columns.end() ? -1 : static_cast<int>(column - columns.begin());
+        quantity.reduced.points.clear();
+        quantity.reduced.segmentStarts.clear();
+        if (index >= 0 && shown < shownColumns.size()) {
+            shownColumns[shown] = static_cast<std::size_t>(index);
+            outs[shown++] = &quantity.reduced;
+            const QString name =
+                QStringLiteral("%1 (%2)").arg(Name(column->label), Name(column->unit));
+            if (quantity.legend->name() != name) {
+                quantity.legend->setName(name);
             }
         }
-        for (QLegendMarker* marker : chart_->legend()->markers(quantity.segments.front())) {
-            marker->setVisible(quantity.column >= 0);
+        if (index != quantity.column) {
+            quantity.column = index;
+            for (QLegendMarker* marker : chart_->legend()->markers(quantity.legend)) {
+                marker->setVisible(index >= 0);
+            }
         }
     }
+    history::ReduceForDrawing(samples, std::span(shownColumns.data(), shown), fromMs, toMs,
+                              PlotWidth(), history::kGapMs, std::span(outs.data(), shown));
+    double low = std::numeric_limits<double>::max();
+    double high = std::numeric_limits<double>::lowest();
+    for (std::size_t i = 0; i < shown; ++i) {
+        for (const QPointF& point : outs[i]->points) {
+            low = std::min(low, point.y());
+            high = std::max(high, point.y());
+        }
+    }
+    SetValueRange(low, high);
+    fromMs_ = fromMs;
+    toMs_ = toMs;
+    time_->setFormat(toMs - fromMs <= kSecondsLabelsUpToMs ? QStringLiteral("HH:mm:ss")
+                                                           : QStringLiteral("HH:mm"));
+    time_->setRange(QDateTime::fromMSecsSinceEpoch(fromMs), QDateTime::fromMSecsSinceEpoch(toMs));
+    lines_->update();
+    SetMark(markAt_);
+}
+
+void HistoryChart::SetValueRange(double low, double high) {
     if (low > high) {
         low = 0.0;
         high = 1.0;
@@ -146,22 +206,31 @@ void HistoryChart::Show(UnitKind kind, std::span<const ReadingSample> samples, s
         low -= 1.0;
         high += 1.0;
     }
+    // Ticks on round numbers (1, 2 or 5 times a power of ten), about kValueTicks of them, with the
+    // range widened to whole ticks: the axis is laid out once per change.
+    const double raw = (high - low) * (1.0 + 2.0 * kValuePadding) / kValueTicks;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = power;
+    for (double factor : {2.0, 5.0, 10.0}) {
+        if (step < raw) {
+            step = power * factor;
+        }
+    }
     const double padding = (high - low) * kValuePadding;
-    value_->setRange(low - padding, high + padding);
-    value_->applyNiceNumbers();
-    time_->setFormat(toMs - fromMs <= kSecondsLabelsUpToMs ? QStringLiteral("HH:mm:ss")
-                                                           : QStringLiteral("HH:mm"));
-    time_->setRange(QDateTime::fromMSecsSinceEpoch(fromMs), QDateTime::fromMSecsSinceEpoch(toMs));
-    SetMark(markAt_);
+    const double from = std::floor((low - padding) / step) * step;
+    const double to = std::ceil((high + padding) / step) * step;
+    if (from != value_->min() || to != value_->max() || step != value_->tickInterval()) {
+        value_->setTickAnchor(0.0);
+        value_->setTickInterval(step);
+        value_->setRange(from, to);
+    }
 }
 
 int HistoryChart::DrawnSegments(std::string_view key) const {
     int drawn = 0;
     for (const Quantity& quantity : quantities_) {
         if (quantity.line.key == key) {
-            for (const QLineSeries* series : quantity.segments) {
-                drawn += series->count() > 0 ? 1 : 0;
-            }
+            drawn += static_cast<int>(quantity.reduced.segmentStarts.size());
         }
     }
     return drawn;
@@ -175,7 +244,7 @@ void HistoryChart::SetMark(std::optional<std::int64_t> atMs) {
         return;
     }
     const double x =
-        chart_->mapToPosition(QPointF(static_cast<double>(*atMs), 0.0), quantities_.front().segments.front())
+        chart_->mapToPosition(QPointF(static_cast<double>(*atMs), 0.0), quantities_.front().legend)
             .x();
     if (x < plot.left() || x > plot.right()) {
         mark_->hide();
@@ -193,7 +262,8 @@ void HistoryChart::PlaceInsets() {
     const QFontMetricsF metrics(value_->labelsFont(), this);
     const double scale = Scale();
     const double left = metrics.horizontalAdvance(QStringLiteral("-00000.0")) + 10.0 * scale;
-    const double right = 16.0 * scale;
+    // Room for half the last time label, which is centred on the plot's right edge.
+    const double right = metrics.horizontalAdvance(QStringLiteral("00:00:00")) / 2.0 + 6.0 * scale;
     const double top = metrics.height() * 2.0;
     const double bottom = timeLabels_ ? metrics.height() * 2.0 : 6.0 * scale;
     const QRectF whole(QPointF(0, 0), QSizeF(viewport()->size()));
@@ -213,7 +283,7 @@ void HistoryChart::mouseMoveEvent(QMouseEvent* event) {
         emit PointerLeft();
         return;
     }
-    const QPointF value = chart_->mapToValue(at, quantities_.front().segments.front());
+    const QPointF value = chart_->mapToValue(at, quantities_.front().legend);
     emit PointerAt(static_cast<std::int64_t>(value.x()));
 }
 

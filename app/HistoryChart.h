@@ -1,6 +1,11 @@
 // One chart of the history window: a few readings over time as lines in the dashboard's colours,
 // each broken where the unit was away. The time axis is set from outside so that the window's
 // charts share it; the plot area keeps fixed insets so that their time axes line up.
+//
+// The chart gives the axes, the grid and the legend (one series per reading, attached to the axes);
+// the lines themselves are drawn by one item over the plot area as plain polylines. A series of
+// its own recomputes a stroked outline of every point on each change, which alone takes several
+// times a frame's budget for a day's view.
 #pragma once
 
 #include <QChartView>
@@ -39,7 +44,7 @@ class HistoryChart : public QChartView {
     void SetMark(std::optional<std::int64_t> atMs);
     // The plot's width in pixels: the columns a long span is reduced to.
     int PlotWidth() const;
-    // How many line pieces hold points (for checks: a gap makes two).
+    // How many unbroken pieces a reading is drawn in (a gap makes two).
     int DrawnSegments(std::string_view key) const;
 
   signals:
@@ -55,10 +60,12 @@ class HistoryChart : public QChartView {
     struct Quantity {
         Line line;
         int column = -1;  // in the shown kind's columns; -1 where the kind lacks it
-        std::vector<QLineSeries*> segments;  // kept from draw to draw, emptied when unused
+        QLineSeries* legend = nullptr;  // no points: its legend entry and the axes' mapping
+        history::ReducedLine reduced;  // what is drawn, in time and reading units
     };
-    QLineSeries* AddSegment(Quantity& quantity);
+    class LinesItem;
     void PlaceInsets();
+    void SetValueRange(double low, double high);
     double Scale() const;
 
     QChart* chart_ = nullptr;
@@ -67,6 +74,8 @@ class HistoryChart : public QChartView {
     QGraphicsLineItem* mark_ = nullptr;
     std::optional<std::int64_t> markAt_;
     std::vector<Quantity> quantities_;
-    history::ReducedLine reduced_;
+    LinesItem* lines_ = nullptr;
+    std::int64_t fromMs_ = 0;
+    std::int64_t toMs_ = 1;
     bool timeLabels_;
 };

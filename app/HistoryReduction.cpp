@@ -1,6 +1,8 @@
 #include "app/HistoryReduction.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <cmath>
 
 namespace history {
@@ -70,9 +72,33 @@ struct Bucket {
 void ReduceForDrawing(std::span<const ReadingSample> samples, std::size_t column,
                       std::int64_t fromMs, std::int64_t toMs, int pixelColumns,
                       std::int64_t gapMs, ReducedLine& out) {
-    out.points.clear();
-    out.segmentStarts.clear();
-    if (column >= kMaxReadingColumns || toMs < fromMs) {
+    ReducedLine* outs[] = {&out};
+    ReduceForDrawing(samples, std::span<const std::size_t>(&column, 1), fromMs, toMs, pixelColumns,
+                     gapMs, outs);
+}
+
+void ReduceForDrawing(std::span<const ReadingSample> samples,
+                      std::span<const std::size_t> readingColumns, std::int64_t fromMs,
+                      std::int64_t toMs, int pixelColumns, std::int64_t gapMs,
+                      std::span<ReducedLine* const> outs) {
+    // One line's state as the samples go by.
+    struct Reading {
+        std::size_t column;
+        LineBuilder line;
+        Bucket bucket;
+        bool havePrevious = false;
+        std::int64_t previousAt = 0;
+    };
+    std::array<std::optional<Reading>, kMaxReadingColumns> readings;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < readingColumns.size() && i < outs.size(); ++i) {
+        outs[i]->points.clear();
+        outs[i]->segmentStarts.clear();
+        if (readingColumns[i] < kMaxReadingColumns && count < readings.size()) {
+            readings[count++].emplace(Reading{readingColumns[i], LineBuilder(*outs[i]), {}});
+        }
+    }
+    if (count == 0 || toMs < fromMs) {
         return;
     }
     const auto begin = FirstAtOrAfter(samples, fromMs);
@@ -82,37 +108,48 @@ void ReduceForDrawing(std::span<const ReadingSample> samples, std::size_t column
     const std::int64_t spanMs = std::max<std::int64_t>(toMs - fromMs, 1);
     const bool reduce = end - begin > 2 * columns;
 
-    LineBuilder line(out);
-    Bucket bucket;
-    std::int64_t bucketColumn = -1;
-    bool havePrevious = false;
-    std::int64_t previousAt = 0;
+    // The pixel column a sample falls in, found by stepping over column ends rather than dividing
+    // for every sample.
+    std::int64_t pixel = 0;
+    auto columnEnd = [&](std::int64_t p) { return fromMs + (p + 1) * spanMs / columns; };
+    std::int64_t pixelEnd = columnEnd(pixel);
     for (auto it = begin; it != end; ++it) {
-        const float value = it->values[column];
-        if (std::isnan(value)) {
-            bucket.FlushInto(line);
-            line.Break();
-            havePrevious = false;
-            continue;
+        if (reduce && it->atMs >= pixelEnd) {
+            for (std::size_t r = 0; r < count; ++r) {
+                readings[r]->bucket.FlushInto(readings[r]->line);
+            }
+            pixel = it->atMs - pixelEnd >= spanMs / columns
+                        ? (it->atMs - fromMs) * columns / spanMs  // a jump: find it at once
+                        : pixel + 1;
+            while (it->atMs >= (pixelEnd = columnEnd(pixel))) {
+                ++pixel;
+            }
         }
-        if (havePrevious && it->atMs - previousAt > gapMs) {
-            bucket.FlushInto(line);
-            line.Break();
+        for (std::size_t r = 0; r < count; ++r) {
+            Reading& reading = *readings[r];
+            const float value = it->values[reading.column];
+            if (std::isnan(value)) {
+                reading.bucket.FlushInto(reading.line);
+                reading.line.Break();
+                reading.havePrevious = false;
+                continue;
+            }
+            if (reading.havePrevious && it->atMs - reading.previousAt > gapMs) {
+                reading.bucket.FlushInto(reading.line);
+                reading.line.Break();
+            }
+            reading.havePrevious = true;
+            reading.previousAt = it->atMs;
+            if (reduce) {
+                reading.bucket.Take(it->atMs, value);
+            } else {
+                reading.line.Add(it->atMs, value);
+            }
         }
-        havePrevious = true;
-        previousAt = it->atMs;
-        if (!reduce) {
-            line.Add(it->atMs, value);
-            continue;
-        }
-        const std::int64_t pixel = (it->atMs - fromMs) * columns / spanMs;
-        if (pixel != bucketColumn) {
-            bucket.FlushInto(line);
-            bucketColumn = pixel;
-        }
-        bucket.Take(it->atMs, value);
     }
-    bucket.FlushInto(line);
+    for (std::size_t r = 0; r < count; ++r) {
+        readings[r]->bucket.FlushInto(readings[r]->line);
+    }
 }
 
 const ReadingSample* SampleNear(std::span<const ReadingSample> samples, std::int64_t atMs,

@@ -31,6 +31,12 @@ void ReduceForDrawing(std::span<const ReadingSample> samples, std::size_t column
                       std::int64_t fromMs, std::int64_t toMs, int pixelColumns,
                       std::int64_t gapMs, ReducedLine& out);
 
+// The same for several readings in one pass over the samples: readingColumns[i] into *outs[i].
+void ReduceForDrawing(std::span<const ReadingSample> samples,
+                      std::span<const std::size_t> readingColumns, std::int64_t fromMs,
+                      std::int64_t toMs, int pixelColumns, std::int64_t gapMs,
+                      std::span<ReducedLine* const> outs);
+
 // The sample nearest atMs, or none when the nearest is more than gapMs away (the unit was away).
 const ReadingSample* SampleNear(std::span<const ReadingSample> samples, std::int64_t atMs,
                                 std::int64_t gapMs);
