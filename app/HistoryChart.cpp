@@ -100,7 +100,7 @@ HistoryChart::HistoryChart(std::vector<Line> lines, bool timeLabels, QWidget* pa
     chart_ = new QChart();
     setChart(chart_);  // the view owns it
     setRenderHint(QPainter::Antialiasing);
-    setMouseTracking(true);
+    viewport()->setMouseTracking(true);  // the view's mouse events are the viewport's
     chart_->setBackgroundBrush(kChartBackground);
     chart_->setBackgroundRoundness(0);
     // The plot's own background does not follow a plot area set by hand: the chart's serves.

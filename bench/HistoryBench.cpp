@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <vector>
 
@@ -53,6 +54,13 @@ void FillDay(ReadingHistory& history) {
         const auto at = now - static_cast<std::int64_t>(ReadingHistory::kDayOfSeconds - i) * 1000;
         history.Append(UnitKind::kBridged, unit, at, {values.data(), columns});
     }
+}
+
+// This thread's processor time, ms: on a busy machine the wall clock also counts the waits.
+double CpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 double Median(std::vector<double> values) {
@@ -113,25 +121,37 @@ int main(int argc, char** argv) {
     std::vector<double> refresh;
     std::vector<double> paint;
     std::vector<double> total;
+    std::vector<double> refreshCpu;
+    std::vector<double> paintCpu;
+    std::vector<double> totalCpu;
     for (int run = 0; run < kWarmUp + kRuns; ++run) {
         QElapsedTimer timer;
         timer.start();
+        const double startCpu = CpuMs();
         window.Refresh();
         const double refreshed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        const double refreshedCpu = CpuMs();
         {
             QPainter painter(&image);
             window.render(&painter);
         }
         const double all = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        const double endCpu = CpuMs();
         if (run >= kWarmUp) {
             refresh.push_back(refreshed);
             paint.push_back(all - refreshed);
             total.push_back(all);
+            refreshCpu.push_back(refreshedCpu - startCpu);
+            paintCpu.push_back(endCpu - refreshedCpu);
+            totalCpu.push_back(endCpu - startCpu);
         }
     }
-    std::printf("24-hour view at %dx%d, median of %d: refresh (copy + reduce + lines) %.2f ms, "
-                "paint %.2f ms, total %.2f ms (target < 16 ms)\n",
-                kWidth, kHeight, kRuns, Median(refresh), Median(paint), Median(total));
+    std::printf("24-hour view at %dx%d, median of %d (target < 16 ms):\n"
+                "  refresh (copy + reduce + axes) %.2f ms wall, %.2f ms CPU\n"
+                "  paint of the window            %.2f ms wall, %.2f ms CPU\n"
+                "  redraw in all                  %.2f ms wall, %.2f ms CPU\n",
+                kWidth, kHeight, kRuns, Median(refresh), Median(refreshCpu), Median(paint),
+                Median(paintCpu), Median(total), Median(totalCpu));
     if (argc > 1) {
         image.save(QString::fromLocal8Bit(argv[1]));  // to look at what was measured
     }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDateTime>
+#include <QChart>
+#include <QMouseEvent>
 #include <QFile>
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -215,6 +218,21 @@ TEST(HistoryWindowTest, ShowsALogReadBackWithItsGapAndExportsTheShownSpan) {
     EXPECT_EQ(window.charts().front()->DrawnSegments("output_power_w"), 2) << "the gap stays a gap";
     EXPECT_EQ(window.charts().front()->DrawnSegments("output_power_estimate_w"), 0)
         << "the direct unit's reading is not drawn for a bridged unit";
+
+    // The pointer over the chart shows the readings at that moment; over the gap, none.
+    HistoryChart& power = *window.charts().front();
+    auto pointAt = [&](std::int64_t second) {
+        const QRectF plot = power.chart()->plotArea();
+        const double share = static_cast<double>(second - 899) / 300.0;
+        const QPoint at(static_cast<int>(plot.left() + plot.width() * share),
+                        static_cast<int>(plot.center().y()));
+        QMouseEvent move(QEvent::MouseMove, at, power.viewport()->mapToGlobal(at), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(power.viewport(), &move);
+        return window.statusText().toStdString();
+    };
+    EXPECT_NE(pointAt(950).find("Output power"), std::string::npos);
+    EXPECT_NE(pointAt(1030).find("no reading"), std::string::npos);
 
     const QString exported = dir.filePath(QStringLiteral("export.csv"));
     QString error;
