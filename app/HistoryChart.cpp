@@ -50,7 +50,8 @@ class HistoryChart::LinesItem final : public QGraphicsItem {
     QRectF boundingRect() const override { return owner_.chart_->plotArea(); }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
         const QRectF plot = owner_.chart_->plotArea();
-        const double spanMs = static_cast<double>(std::max<std::int64_t>(owner_.toMs_ - owner_.fromMs_, 1));
+        const double spanMs =
+            static_cast<double>(std::max<std::int64_t>(owner_.toMs_ - owner_.fromMs_, 1));
         const double low = owner_.value_->min();
         const double range = std::max(owner_.value_->max() - low, 1e-12);
         const double xScale = plot.width() / spanMs;
@@ -116,7 +117,8 @@ HistoryChart::HistoryChart(std::vector<Line> lines, bool timeLabels, QWidget* pa
 
     time_ = new QDateTimeAxis();
     value_ = new QValueAxis();
-    for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(time_), static_cast<QAbstractAxis*>(value_)}) {
+    for (QAbstractAxis* axis :
+         {static_cast<QAbstractAxis*>(time_), static_cast<QAbstractAxis*>(value_)}) {
         axis->setLabelsColor(kAxisText);
         axis->setLabelsFont(labels);
         axis->setGridLineColor(kGrid);

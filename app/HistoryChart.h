@@ -59,9 +59,9 @@ class HistoryChart : public QChartView {
   private:
     struct Quantity {
         Line line;
-        int column = -1;  // in the shown kind's columns; -1 where the kind lacks it
+        int column = -1;                // in the shown kind's columns; -1 where the kind lacks it
         QLineSeries* legend = nullptr;  // no points: its legend entry and the axes' mapping
-        history::ReducedLine reduced;  // what is drawn, in time and reading units
+        history::ReducedLine reduced;   // what is drawn, in time and reading units
     };
     class LinesItem;
     void PlaceInsets();

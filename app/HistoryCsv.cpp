@@ -121,9 +121,8 @@ bool TakeRow(const Layout& layout, const std::vector<std::string>& fields, CsvRe
     } else if (kindText != KindName(UnitKind::kDirect)) {
         return false;
     }
-    const QDateTime at =
-        QDateTime::fromString(QString::fromStdString(FieldAt(fields, layout.timestamp)),
-                              Qt::ISODate);
+    const QDateTime at = QDateTime::fromString(
+        QString::fromStdString(FieldAt(fields, layout.timestamp)), Qt::ISODate);
     if (!at.isValid()) {
         return false;
     }

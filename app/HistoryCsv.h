@@ -11,10 +11,10 @@
 namespace history {
 
 struct CsvRead {
-    HistoryData data;           // series numbered from 1 in the order they appear
-    std::size_t rows = 0;       // rows taken
-    std::size_t skipped = 0;    // lines that were not a whole row (a cut-off last line among them)
-    QString error;              // set when the file could not be read at all
+    HistoryData data;         // series numbered from 1 in the order they appear
+    std::size_t rows = 0;     // rows taken
+    std::size_t skipped = 0;  // lines that were not a whole row (a cut-off last line among them)
+    QString error;            // set when the file could not be read at all
 };
 
 // Reads a CSV with the log's header (columns found by their keys, in any order). A line that is not

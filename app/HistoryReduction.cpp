@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <cmath>
+#include <optional>
 
 namespace history {
 
@@ -70,8 +70,8 @@ struct Bucket {
 }  // namespace
 
 void ReduceForDrawing(std::span<const ReadingSample> samples, std::size_t column,
-                      std::int64_t fromMs, std::int64_t toMs, int pixelColumns,
-                      std::int64_t gapMs, ReducedLine& out) {
+                      std::int64_t fromMs, std::int64_t toMs, int pixelColumns, std::int64_t gapMs,
+                      ReducedLine& out) {
     ReducedLine* outs[] = {&out};
     ReduceForDrawing(samples, std::span<const std::size_t>(&column, 1), fromMs, toMs, pixelColumns,
                      gapMs, outs);
@@ -102,8 +102,9 @@ void ReduceForDrawing(std::span<const ReadingSample> samples,
         return;
     }
     const auto begin = FirstAtOrAfter(samples, fromMs);
-    const auto end = std::upper_bound(
-        begin, samples.end(), toMs, [](std::int64_t t, const ReadingSample& s) { return t < s.atMs; });
+    const auto end =
+        std::upper_bound(begin, samples.end(), toMs,
+                         [](std::int64_t t, const ReadingSample& s) { return t < s.atMs; });
     const std::int64_t columns = std::max(pixelColumns, 1);
     const std::int64_t spanMs = std::max<std::int64_t>(toMs - fromMs, 1);
     const bool reduce = end - begin > 2 * columns;

@@ -1,6 +1,6 @@
-// Readings made ready for a line chart: a span of one series cut into unbroken runs (a gap where the
-// unit was away or a reading was absent breaks the line), and a long span reduced to the lowest and
-// highest reading of each pixel column, in the order they came, so no spike is lost.
+// Readings made ready for a line chart: a span of one series cut into unbroken runs (a gap where
+// the unit was away or a reading was absent breaks the line), and a long span reduced to the lowest
+// and highest reading of each pixel column, in the order they came, so no spike is lost.
 #pragma once
 
 #include <QPointF>
@@ -28,8 +28,8 @@ struct ReducedLine {
 // when there are at most two per pixel column, else the lowest and highest of each. `samples` are
 // one series, oldest first. `out` keeps its storage.
 void ReduceForDrawing(std::span<const ReadingSample> samples, std::size_t column,
-                      std::int64_t fromMs, std::int64_t toMs, int pixelColumns,
-                      std::int64_t gapMs, ReducedLine& out);
+                      std::int64_t fromMs, std::int64_t toMs, int pixelColumns, std::int64_t gapMs,
+                      ReducedLine& out);
 
 // The same for several readings in one pass over the samples: readingColumns[i] into *outs[i].
 void ReduceForDrawing(std::span<const ReadingSample> samples,

@@ -240,14 +240,14 @@ void HistoryWindow::Refresh() {
     for (HistoryChart* chart : charts_) {
         chart->Show(kind, samples, fromMs_, toMs_);
     }
-    const auto first = std::lower_bound(
-        samples.begin(), samples.end(), fromMs_,
-        [](const ReadingSample& s, std::int64_t t) { return s.atMs < t; });
+    const auto first =
+        std::lower_bound(samples.begin(), samples.end(), fromMs_,
+                         [](const ReadingSample& s, std::int64_t t) { return s.atMs < t; });
     const auto shown = samples.end() - first;
-    summary_ = QStringLiteral("%1 — %2 to %3, %4 readings")
-                   .arg(file_ ? fileName_ : QStringLiteral("This session"), Moment(fromMs_),
-                        Moment(toMs_))
-                   .arg(shown);
+    summary_ =
+        QStringLiteral("%1 — %2 to %3, %4 readings")
+            .arg(file_ ? fileName_ : QStringLiteral("This session"), Moment(fromMs_), Moment(toMs_))
+            .arg(shown);
     if (!pointerShown_) {
         status_->setText(summary_);
     }
@@ -310,7 +310,8 @@ void HistoryWindow::TakeCsv() {
     history::CsvRead read = reading_.result();
     if (!read.error.isEmpty() || read.rows == 0) {
         summary_ = QStringLiteral("%1: %2").arg(
-            fileName_, read.error.isEmpty() ? QStringLiteral("no readings in the file") : read.error);
+            fileName_,
+            read.error.isEmpty() ? QStringLiteral("no readings in the file") : read.error);
         status_->setText(summary_);
         emit CsvRead();
         return;
@@ -335,27 +336,28 @@ bool HistoryWindow::ExportCsv(const QString& path, QString* error) const {
         return false;
     }
     const auto samples = SeriesSamples();
-    const auto first = std::lower_bound(
-        samples.begin(), samples.end(), fromMs_,
-        [](const ReadingSample& s, std::int64_t t) { return s.atMs < t; });
-    const auto last = std::upper_bound(
-        first, samples.end(), toMs_, [](std::int64_t t, const ReadingSample& s) { return t < s.atMs; });
+    const auto first =
+        std::lower_bound(samples.begin(), samples.end(), fromMs_,
+                         [](const ReadingSample& s, std::int64_t t) { return s.atMs < t; });
+    const auto last =
+        std::upper_bound(first, samples.end(), toMs_,
+                         [](std::int64_t t, const ReadingSample& s) { return t < s.atMs; });
     return history::WriteHistoryCsv(path, *series, {first, last}, error);
 }
 
 void HistoryWindow::AskOpenCsv() {
-    const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Open CSV"), QFileInfo(logPath_).absolutePath(),
-        QStringLiteral("CSV (*.csv);;All files (*)"));
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open CSV"),
+                                                      QFileInfo(logPath_).absolutePath(),
+                                                      QStringLiteral("CSV (*.csv);;All files (*)"));
     if (!path.isEmpty()) {
         OpenCsv(path);
     }
 }
 
 void HistoryWindow::AskExportCsv() {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"),
-                                                      QStringLiteral("history.csv"),
-                                                      QStringLiteral("CSV (*.csv)"));
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"),
+                                     QStringLiteral("history.csv"), QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty()) {
         return;
     }

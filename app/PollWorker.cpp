@@ -40,9 +40,10 @@ void PollWorker::Run(std::stop_token stop) {
                 std::stop_callback giveUp(stop, [device] { device->hid.StopWrites(); });
                 device->Poll();
                 if (history_ != nullptr) {
-                    history_->Record(*device, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                  std::chrono::system_clock::now().time_since_epoch())
-                                                  .count());
+                    history_->Record(*device,
+                                     std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::system_clock::now().time_since_epoch())
+                                         .count());
                 }
                 if (afterPoll_) {
                     afterPoll_(*device);

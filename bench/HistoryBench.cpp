@@ -81,11 +81,12 @@ int main(int argc, char** argv) {
     ReadingHistory history;
     FillDay(history);
     const long after = ResidentBytes();
-    std::printf("24-hour ring: %zu samples of %zu bytes = %.2f MiB allocated once "
-                "(resident growth %.2f MiB)\n",
-                history.Capacity(), sizeof(ReadingSample),
-                static_cast<double>(history.SampleBytes()) / (1024.0 * 1024.0),
-                static_cast<double>(after - before) / (1024.0 * 1024.0));
+    std::printf(
+        "24-hour ring: %zu samples of %zu bytes = %.2f MiB allocated once "
+        "(resident growth %.2f MiB)\n",
+        history.Capacity(), sizeof(ReadingSample),
+        static_cast<double>(history.SampleBytes()) / (1024.0 * 1024.0),
+        static_cast<double>(after - before) / (1024.0 * 1024.0));
 
     HistoryWindow window(history, QString());
     window.resize(kWidth, kHeight);
@@ -113,9 +114,10 @@ int main(int argc, char** argv) {
                 reduce.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6 - copied);
             }
         }
-        std::printf("copy of the day out of the ring %.2f ms; one reading reduced to 1800 columns "
-                    "%.2f ms\n",
-                    Median(copy), Median(reduce));
+        std::printf(
+            "copy of the day out of the ring %.2f ms; one reading reduced to 1800 columns "
+            "%.2f ms\n",
+            Median(copy), Median(reduce));
     }
 
     std::vector<double> refresh;
@@ -146,12 +148,13 @@ int main(int argc, char** argv) {
             totalCpu.push_back(endCpu - startCpu);
         }
     }
-    std::printf("24-hour view at %dx%d, median of %d (target < 16 ms):\n"
-                "  refresh (copy + reduce + axes) %.2f ms wall, %.2f ms CPU\n"
-                "  paint of the window            %.2f ms wall, %.2f ms CPU\n"
-                "  redraw in all                  %.2f ms wall, %.2f ms CPU\n",
-                kWidth, kHeight, kRuns, Median(refresh), Median(refreshCpu), Median(paint),
-                Median(paintCpu), Median(total), Median(totalCpu));
+    std::printf(
+        "24-hour view at %dx%d, median of %d (target < 16 ms):\n"
+        "  refresh (copy + reduce + axes) %.2f ms wall, %.2f ms CPU\n"
+        "  paint of the window            %.2f ms wall, %.2f ms CPU\n"
+        "  redraw in all                  %.2f ms wall, %.2f ms CPU\n",
+        kWidth, kHeight, kRuns, Median(refresh), Median(refreshCpu), Median(paint),
+        Median(paintCpu), Median(total), Median(totalCpu));
     if (argc > 1) {
         image.save(QString::fromLocal8Bit(argv[1]));  // to look at what was measured
     }

@@ -25,7 +25,8 @@ bool StartsNewSeries(const ReadingSeries& current, UnitKind kind, const UnitIden
            BothSaidAndDiffer(current.identity.serial, identity.serial);
 }
 
-ReadingHistory::ReadingHistory(std::size_t capacity) : samples_(std::max<std::size_t>(capacity, 1)) {}
+ReadingHistory::ReadingHistory(std::size_t capacity)
+    : samples_(std::max<std::size_t>(capacity, 1)) {}
 
 void ReadingHistory::Record(const Device& unit, std::int64_t atMs) {
     const UnitKind kind = KindOf(unit);
@@ -124,15 +125,4 @@ void ReadingHistory::Copy(std::uint32_t series, std::int64_t fromMs,
             break;  // a series is one contiguous run
         }
     }
-}
-
-HistoryData ReadingHistory::Snapshot() const {
-    HistoryData data;
-    std::lock_guard lock(mutex_);
-    data.series = series_;
-    data.samples.reserve(count_);
-    for (std::size_t i = 0; i < count_; ++i) {
-        data.samples.push_back(At(i));
-    }
-    return data;
 }

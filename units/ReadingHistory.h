@@ -69,8 +69,6 @@ class ReadingHistory {
     std::vector<ReadingSeries> Series() const;
     // The samples of `series` at or after `fromMs`, oldest first, into `out` (its storage reused).
     void Copy(std::uint32_t series, std::int64_t fromMs, std::vector<ReadingSample>& out) const;
-    // Every series and sample held, oldest first.
-    HistoryData Snapshot() const;
 
     std::size_t Capacity() const { return samples_.size(); }
     std::size_t Size() const;

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDateTime>
 #include <QChart>
-#include <QMouseEvent>
-#include <QFile>
+#include <QDateTime>
 #include <QEventLoop>
+#include <QFile>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr std::int64_t kStartMs = 1'780'000'000'000;  // whole seconds: the log keeps seconds
-constexpr std::size_t kPowerColumn = 16;              // output_power_w of the bridged unit
+constexpr std::int64_t kStartMs = 1'780'000'000'000;      // whole seconds: the log keeps seconds
+constexpr std::size_t kPowerColumn = 16;                  // output_power_w of the bridged unit
 const UnitIdentity kUnit{"Model, \"X\"", "2.1", "SN-7"};  // quoting in the CSV
 
 std::size_t ColumnOf(UnitKind kind, std::string_view key) {
@@ -64,22 +64,23 @@ TEST(HistoryReductionTest, ASpikeIsNeverLostWhenReduced) {
         std::size_t at;
         float value;
     };
-    for (const Case c : {Case{0, 1000.0f}, Case{43210, 1000.0f}, Case{86399, 1000.0f},
-                         Case{50000, -1000.0f}}) {
+    for (const Case c :
+         {Case{0, 1000.0f}, Case{43210, 1000.0f}, Case{86399, 1000.0f}, Case{50000, -1000.0f}}) {
         std::vector<ReadingSample> samples = Samples(86400);
         for (ReadingSample& sample : samples) {
             sample.values[kPowerColumn] = 1.0f;
         }
         samples[c.at].values[kPowerColumn] = c.value;
         history::ReducedLine line;
-        history::ReduceForDrawing(samples, kPowerColumn, samples.front().atMs,
-                                  samples.back().atMs, 1800, history::kGapMs, line);
+        history::ReduceForDrawing(samples, kPowerColumn, samples.front().atMs, samples.back().atMs,
+                                  1800, history::kGapMs, line);
         EXPECT_LE(line.points.size(), 2u * 1800u + 2u) << "reduced to pixel columns";
         EXPECT_EQ(line.segmentStarts.size(), 1u);
-        const bool found = std::any_of(line.points.begin(), line.points.end(), [&](const QPointF& p) {
-            return p.y() == static_cast<double>(c.value) &&
-                   p.x() == static_cast<double>(samples[c.at].atMs);
-        });
+        const bool found =
+            std::any_of(line.points.begin(), line.points.end(), [&](const QPointF& p) {
+                return p.y() == static_cast<double>(c.value) &&
+                       p.x() == static_cast<double>(samples[c.at].atMs);
+            });
         EXPECT_TRUE(found) << "spike at " << c.at;
     }
 }
@@ -89,8 +90,8 @@ TEST(HistoryReductionTest, GapsAndAbsentReadingsBreakTheLine) {
         std::vector<ReadingSample> samples = Samples(1000, 400, 460);
         samples[800].values[kPowerColumn] = ReadingHistory::kAbsent;
         history::ReducedLine line;
-        history::ReduceForDrawing(samples, kPowerColumn, samples.front().atMs,
-                                  samples.back().atMs, columns, history::kGapMs, line);
+        history::ReduceForDrawing(samples, kPowerColumn, samples.front().atMs, samples.back().atMs,
+                                  columns, history::kGapMs, line);
         ASSERT_EQ(line.segmentStarts.size(), 3u) << columns << " columns";
         const QPointF lastBeforeGap = line.points[line.segmentStarts[1] - 1];
         const QPointF firstAfterGap = line.points[line.segmentStarts[1]];
@@ -173,8 +174,8 @@ TEST(HistoryCsvTest, ALineThatIsNotAWholeRowIsLeftOut) {
         {"cut before its line end", text.substr(0, text.size() - 1), 9, 1},
         {"a short row inside", text.substr(0, lastRow) + "garbage,1,2\n" + text.substr(lastRow), 10,
          1},
-        {"a bad time",
-         text.substr(0, lastRow) + "yesterday" + text.substr(text.find(',', lastRow)), 9, 1},
+        {"a bad time", text.substr(0, lastRow) + "yesterday" + text.substr(text.find(',', lastRow)),
+         9, 1},
         // The open quote takes the next lines as part of its text, but only a few.
         {"a quote left open", text.substr(0, thirdRow) + "garbage,\"open\n" + text.substr(thirdRow),
          7, 1},

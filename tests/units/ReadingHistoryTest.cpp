@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -45,7 +45,8 @@ TEST(ReadingHistoryTest, WrapsAroundKeepingTheNewestInOrder) {
     EXPECT_EQ(history.Size(), 5u);
     const auto series = history.Series();
     ASSERT_EQ(series.size(), 1u);
-    EXPECT_EQ(TimesOf(history, series[0].id), (std::vector<std::int64_t>{4000, 5000, 6000, 7000, 8000}));
+    EXPECT_EQ(TimesOf(history, series[0].id),
+              (std::vector<std::int64_t>{4000, 5000, 6000, 7000, 8000}));
     EXPECT_EQ(TimesOf(history, series[0].id, 6500), (std::vector<std::int64_t>{7000, 8000}));
     EXPECT_EQ(history.SampleBytes(), 5 * sizeof(ReadingSample));
 }
@@ -94,7 +95,7 @@ TEST(ReadingHistoryTest, SeriesRule) {
     };
     const Case cases[] = {
         {UnitKind::kBridged, kUnitA, false},
-        {UnitKind::kBridged, {}, false},                       // identity not read yet
+        {UnitKind::kBridged, {}, false},                         // identity not read yet
         {UnitKind::kBridged, {"Model A", "1.1", "A-1"}, false},  // firmware updated
         {UnitKind::kBridged, kUnitB, true},
         {UnitKind::kBridged, {"Model Z", "", ""}, true},
