@@ -18,10 +18,13 @@ build="${VANTORIX_FUZZ_BUILD:-$root/build-fuzz}"
 jobs="${VANTORIX_FUZZ_JOBS:-1}"
 
 # Longest input worth trying per target: the direct unit answers a poll in one report (four polls
-# per input); a bridged poll sends about seventy command reports, 64 bytes of answer each.
-declare -A max_len=([direct_reply]=256 [bridged_poll]=6144)
+# per input); a bridged poll sends about seventy command reports, 64 bytes of answer each. A
+# firmware image of a few dozen records (lines run to 511 characters), an update package of a few
+# entries and a small ELF file with its section table each fit in 4 KiB.
+declare -A max_len=([direct_reply]=256 [bridged_poll]=6144 [hex_image]=4096 [update_package]=4096
+    [elf_note]=4096 [package_signature]=4096)
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(direct_reply bridged_poll)
+[ ${#targets[@]} -eq 0 ] && targets=(direct_reply bridged_poll hex_image update_package package_signature elf_note)
 
 tools/install-deps.sh
 if [ ! -f "$build/build.ninja" ]; then
