@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "platform/ElfVersionNote.h"
+#include "platform/InstallLocation.h"
 #include "update/PackageSignature.h"
 #include "update/UpdateText.h"
 
@@ -55,6 +56,13 @@ CFileAutoUpdate::Result CFileAutoUpdate::CheckForUpdate() {
     const version::Version own = GetOwnVersion();
     if (own == version::kUnavailable) {
         ui_.Warn(updatetext::OwnVersionUnavailable());
+        return Result::kStopped;
+    }
+    // A program installed into the system's folders belongs to the package manager: the update
+    // would either fail to write there or, run as root, write behind the package manager's back.
+    if (install_location::IsSystemInstall(QFile::encodeName(settings_.executablePath).toStdString(),
+                                          settings_.systemFolders)) {
+        ui_.Warn(updatetext::PackageManaged());
         return Result::kStopped;
     }
     // Nothing is downloaded into a folder that could not take the script afterwards.

@@ -3,9 +3,9 @@
 // consent hand over to the restart script and end the program.
 //
 // Order of the check and its messages:
-//   own version  -> folder writable -> download (package, then its signature) -> signature ->
-//   package version -> newer? -> question -> package beside the program (or fetched again into the
-//   current folder) -> unpack for the script -> script -> launch -> end.
+//   own version -> system folder? -> folder writable -> download (package, then its signature) ->
+//   signature -> package version -> newer? -> question -> package beside the program (or fetched
+//   again into the current folder) -> unpack for the script -> script -> launch -> end.
 #pragma once
 
 #include <QNetworkAccessManager>

@@ -26,7 +26,9 @@ QByteArray ReadSmallFile(const QString& path) {
 
 UpdateSettings UpdateSettings::FromEnvironment() {
     UpdateSettings s;
-    s.executablePath = QCoreApplication::applicationFilePath();
+    const std::filesystem::path running = install_location::RunningExecutable();
+    s.executablePath = running.empty() ? QCoreApplication::applicationFilePath()
+                                       : QFile::decodeName(running.c_str());
     s.processId = QCoreApplication::applicationPid();
     const QString url = qEnvironmentVariable(kUrlVariable);
     s.packageUrl = url.isEmpty() ? QUrl(QString::fromLatin1(updateplaces::kDefaultServer) +

@@ -10,14 +10,21 @@
 #include <QSslCertificate>
 #include <QString>
 #include <QUrl>
+#include <filesystem>
+#include <vector>
+
+#include "platform/InstallLocation.h"
 
 #include "update/PackageDownload.h"
 #include "update/PackageUnpacker.h"
 
 struct UpdateSettings {
     QString executablePath;  // the running program, whose folder is updated
-    qint64 processId = 0;    // the process the restart script waits for
-    QUrl packageUrl;         // the signature is at the same address plus ".sig"
+    // Folders whose programs the package manager updates; the check never writes into them.
+    std::vector<std::filesystem::path> systemFolders{install_location::SystemFolders().begin(),
+                                                     install_location::SystemFolders().end()};
+    qint64 processId = 0;  // the process the restart script waits for
+    QUrl packageUrl;       // the signature is at the same address plus ".sig"
     QList<QSslCertificate> extraCa;
     QByteArray publicKeyPem;
     download::Limits downloadLimits;

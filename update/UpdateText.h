@@ -7,6 +7,10 @@
 
 namespace updatetext {
 
+// The program lives in a folder of the system: its updates come through the package manager.
+inline QString PackageManaged() {
+    return QStringLiteral("程序已安装在系统目录中，请通过系统的软件包管理器更新！");
+}
 inline QString OwnVersionUnavailable() {
     return QStringLiteral("获取本地版本失败！");
 }

@@ -339,6 +339,37 @@ TEST_F(UpdateCheckTest, FolderThatCannotTakeTheScriptIsRefusedBeforeDownloading)
     EXPECT_EQ(server->requests(), 0);
 }
 
+TEST_F(UpdateCheckTest, ProgramInASystemFolderIsLeftToThePackageManager) {
+    Publish({Executable(kProbeNew)});
+    struct Case {
+        QString systemFolder;
+        bool managed;
+    };
+    const Case cases[] = {
+        {root.path(), true},                  // the program's folder lies inside it
+        {folder, true},                       // the folder itself
+        {root.filePath("prog"), false},       // only a prefix of the folder's name
+        {root.filePath("elsewhere"), false},  // beside it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.systemFolder.toStdString());
+        ui = RecordingUi();
+        ui.answer = false;
+        const int requestsBefore = server->requests();
+        settings.systemFolders = {QFile::encodeName(c.systemFolder).toStdString()};
+        EXPECT_EQ(Check(), CFileAutoUpdate::Result::kStopped);
+        if (c.managed) {
+            EXPECT_EQ(ui.warnings, QStringList{updatetext::PackageManaged()});
+            EXPECT_EQ(server->requests(), requestsBefore);
+            EXPECT_TRUE(ui.questions.isEmpty());
+        } else {
+            EXPECT_TRUE(ui.warnings.isEmpty());
+            EXPECT_EQ(ui.questions.size(), 1) << "the check goes on to ask as usual";
+        }
+        EXPECT_EQ(Tree(folder), QStringList{"MFCVANTORIX"});
+    }
+}
+
 TEST(UpdateSettingsTest, EnvironmentReplacesAddressAuthorityAndKey) {
     QTemporaryDir dir;
     const auto tlsId = testcrypto::MakeSelfSignedIdentity();
