@@ -109,9 +109,11 @@ std::uint16_t SimMcp2221::ProductId() const {
 void SimMcp2221::HandleOutputReport(std::span<const std::uint8_t, kReportPayloadSize> payload,
                                     SimPort& port) {
     std::unique_lock lock(mutex_);
-    SimReport copy;
-    std::copy(payload.begin(), payload.end(), copy.begin());
-    reports_.push_back(copy);
+    if (keepLog_) {
+        SimReport copy;
+        std::copy(payload.begin(), payload.end(), copy.begin());
+        reports_.push_back(copy);
+    }
 
     SimReport reply;
     switch (payload[0]) {
@@ -231,7 +233,9 @@ SimReport SimMcp2221::WriteData(std::span<const std::uint8_t, kReportPayloadSize
     transfer.address7 = Address7(payload[kTargetAddress]);
     transfer.bytes.assign(payload.begin() + kWriteData, payload.begin() + kWriteData + length);
     engine_ = Run(transfer);
-    transfers_.push_back(std::move(transfer));
+    if (keepLog_) {
+        transfers_.push_back(std::move(transfer));
+    }
     return reply;
 }
 
@@ -255,7 +259,9 @@ SimReport SimMcp2221::ReadData(std::span<const std::uint8_t, kReportPayloadSize>
     if (transfer.acknowledged) {
         readData_ = transfer.bytes;
     }
-    transfers_.push_back(std::move(transfer));
+    if (keepLog_) {
+        transfers_.push_back(std::move(transfer));
+    }
     return reply;
 }
 
@@ -308,6 +314,15 @@ int SimMcp2221::Resets() const {
 int SimMcp2221::Cancels() const {
     std::lock_guard lock(mutex_);
     return cancels_;
+}
+
+void SimMcp2221::KeepLog(bool keep) {
+    std::lock_guard lock(mutex_);
+    keepLog_ = keep;
+    if (!keep) {
+        reports_.clear();
+        transfers_.clear();
+    }
 }
 
 void SimMcp2221::ClearLog() {

@@ -51,6 +51,9 @@ class SimMcp2221 final : public SimUnit {
     void HoldClockLow(bool hold);
 
     // What the chip saw: every command report, every transfer on its I2C bus, every reset.
+    // The reports and transfers are kept while KeepLog is on (from the start); a unit that runs
+    // for hours with nobody reading its log turns it off, or the log grows with every poll.
+    void KeepLog(bool keep);
     std::vector<SimReport> Reports() const;
     std::vector<Transfer> Transfers() const;
     int Resets() const;
@@ -76,6 +79,7 @@ class SimMcp2221 final : public SimUnit {
     std::uint8_t lastAddress_ = 0;
     bool clockHeldLow_ = false;
     std::vector<std::uint8_t> readData_;
+    bool keepLog_ = true;
     std::vector<SimReport> reports_;
     std::vector<Transfer> transfers_;
     int resets_ = 0;

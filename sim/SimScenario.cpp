@@ -17,7 +17,10 @@ std::shared_ptr<SimUnit> MakeSimulatedUnit(std::string_view kind) {
         return std::make_shared<SimDirectUnit>();
     }
     if (kind == kBridgedKind) {
-        return SimBridgedUnit().bridge;  // the bridge keeps its bus, and the bus the supply
+        // The program polls it for as long as it runs, and nobody reads the chip's log.
+        SimBridgedUnit unit;
+        unit.bridge->KeepLog(false);
+        return unit.bridge;  // the bridge keeps its bus, and the bus the supply
     }
     return nullptr;
 }

@@ -8,6 +8,7 @@
 
 #include "link/CCUsbHid.h"
 #include "sim/SimBridgedUnit.h"
+#include "sim/SimScenario.h"
 #include "support/ScriptedUnit.h"
 #include "support/SimBench.h"
 
@@ -416,6 +417,28 @@ TEST_F(BridgeCommands, OutOfRangeLengthsSendNothing) {
     EXPECT_FALSE(hid_.I2CRead(kAddress, 0, data.data()));
     EXPECT_FALSE(hid_.I2CRead(kAddress, -1, data.data()));
     EXPECT_TRUE(unit_.bridge->Reports().empty());
+}
+
+// The program's simulated bridge runs for as long as the program does: its chip keeps no log of
+// the reports and transfers it saw, which would otherwise grow with every poll.
+TEST(SimulatedBridge, ProgramsUnitKeepsNoLogWhileATestsUnitDoes) {
+    SimBench bench;
+    const auto bridge = std::dynamic_pointer_cast<SimMcp2221>(MakeSimulatedUnit("bridged"));
+    ASSERT_NE(bridge, nullptr);
+    bench.bus.Plug(bridge);
+    CCUsbHid hid{bench.bus, bench.pacer};
+    ASSERT_TRUE(hid.Open(kVendor, kProduct));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(hid.I2CWrite(0x3B, kAddress, 3, Bytes{0x37, 0x00}.data()));
+    }
+    EXPECT_TRUE(bridge->Reports().empty());
+    EXPECT_TRUE(bridge->Transfers().empty());
+
+    bridge->KeepLog(true);
+    EXPECT_TRUE(hid.I2CWrite(0x3B, kAddress, 3, Bytes{0x37, 0x00}.data()));
+    EXPECT_EQ(bridge->Reports().size(), 3u) << "set speed, the data, the outcome";
+    ASSERT_EQ(bridge->Transfers().size(), 1u);
+    EXPECT_EQ(bridge->Transfers()[0].bytes, (Bytes{0x3B, 0x37, 0x00}));
 }
 
 }  // namespace
