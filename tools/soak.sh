@@ -4,6 +4,10 @@
 # resident memory, CPU time and threads from /proc and fails on
 #   - memory growth beyond noise: after the warm-up, the least-squares trend of the resident size
 #     over the run may add at most SOAK_GROWTH_MIB (default 16) MiB or 5 % of the starting size;
+#   - steady growth: over the last half of the measured part, by when caches (fonts, glyphs, text
+#     sprites, the allocator's arenas) have filled and level off, the trend may rise at most
+#     SOAK_RATE_KIB (default 80) KiB a minute. A leak keeps its pace; a short run would never
+#     reach the total limit with it.
 #   - a hang: the window's picture stays the same across SOAK_HANG_TOGGLES (default 4) plug
 #     changes in a row, or the X server stops answering for it (every change of the units changes
 #     the connection mark, so a window that is still painting always looks different);
@@ -12,6 +16,7 @@
 #
 # Usage: tools/soak.sh [minutes] [executable]   (default: 10, build-asan/app/MFCVANTORIX)
 # Environment: SOAK_UNITS (default "bridged"), SOAK_CHURN seconds between plug changes (3),
+#              SOAK_GROWTH_MIB and SOAK_RATE_KIB (the limits above),
 #              SOAK_SAMPLE seconds between samples (10), SOAK_OUT folder for the logs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -22,6 +27,7 @@ churn="${SOAK_CHURN:-3}"
 sample_every="${SOAK_SAMPLE:-10}"
 hang_toggles="${SOAK_HANG_TOGGLES:-4}"
 growth_mib="${SOAK_GROWTH_MIB:-16}"
+rate_kib="${SOAK_RATE_KIB:-80}"
 out="${SOAK_OUT:-$(mktemp -d /tmp/vantorix-soak.XXXXXX)}"
 mkdir -p "$out"
 
@@ -142,19 +148,29 @@ fi
 # Figures: memory trend after the warm-up (the first fifth of the run, at least one minute).
 warmup=$((minutes * 60 / 5))
 [ "$warmup" -lt 60 ] && warmup=60
-awk -F'\t' -v warm="$warmup" -v hz="$ticks_per_second" -v limit_mib="$growth_mib" '
+awk -F'\t' -v warm="$warmup" -v hz="$ticks_per_second" -v limit_mib="$growth_mib" \
+    -v rate_limit="$rate_kib" '
+    function trend(from, to,    i, k, sx, sy, sxx, sxy) {  # KiB per second over samples from..to
+        k = to - from + 1
+        for (i = from; i <= to; i++) {
+            sx += ts[i]; sy += rs[i]; sxx += ts[i] * ts[i]; sxy += ts[i] * rs[i]
+        }
+        return (k * sxy - sx * sy) / (k * sxx - sx * sx)
+    }
     NR == 1 { next }
     { last_t = $1; last_ticks = $3; last_rss = $2; threads_max = ($4 > threads_max ? $4 : threads_max) }
     NR == 2 { first_ticks = $3; first_t = $1; threads_min = $4 }
     $4 < threads_min { threads_min = $4 }
     $1 >= warm {
         if (n == 0) { rss0 = $2; t0 = $1; ticks0 = $3 }
-        n++; sx += $1; sy += $2; sxx += $1 * $1; sxy += $1 * $2
+        n++; sx += $1; sy += $2; sxx += $1 * $1; sxy += $1 * $2; ts[n] = $1; rs[n] = $2
         rss_max = ($2 > rss_max ? $2 : rss_max)
     }
     END {
         if (n < 3) { print "soak: too few samples after the warm-up for a trend"; exit 0 }
         slope = (n * sxy - sx * sy) / (n * sxx - sx * sx)   # KiB per second
+        half = int((n + 1) / 2)
+        late = (n - half + 1 >= 3) ? trend(half, n) : slope
         growth = slope * (last_t - t0)
         limit = limit_mib * 1024
         if (rss0 * 0.05 > limit) limit = rss0 * 0.05
@@ -163,12 +179,18 @@ awk -F'\t' -v warm="$warmup" -v hz="$ticks_per_second" -v limit_mib="$growth_mib
                last_t, '"$toggles"', rss0 / 1024, last_rss / 1024, rss_max / 1024
         printf "soak: RSS trend %+.1f KiB/min = %+.1f MiB over the measured %d s (limit %.1f MiB)\n",
                slope * 60, growth / 1024, last_t - t0, limit / 1024
+        printf "soak: RSS trend over the last half %+.1f KiB/min (limit %d KiB/min)\n",
+               late * 60, rate_limit
         printf "soak: CPU %.1f %% of one core on average after the warm-up; threads %d..%d\n",
                cpu, threads_min, threads_max
         if (growth > limit) { print "GROWTH"; }
+        if (late * 60 > rate_limit) { print "STEADY"; }
     }' "$samples" | tee "$out/figures.txt"
 if grep -q '^GROWTH' "$out/figures.txt"; then
     failure="${failure:+$failure; }resident memory grew beyond noise"
+fi
+if grep -q '^STEADY' "$out/figures.txt"; then
+    failure="${failure:+$failure; }resident memory still growing steadily at the end"
 fi
 
 if [ -n "$failure" ]; then
