@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QValueAxis>
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
 
@@ -100,7 +99,9 @@ HistoryChart::HistoryChart(std::vector<Line> lines, bool timeLabels, QWidget* pa
     : QChartView(parent), timeLabels_(timeLabels) {
     chart_ = new QChart();
     setChart(chart_);  // the view owns it
-    setRenderHint(QPainter::Antialiasing);
+    // The grid and axes are level lines and the text is smoothed on its own: smoothing the rest
+    // costs a good part of a frame for nothing seen.
+    setRenderHint(QPainter::Antialiasing, false);
     viewport()->setMouseTracking(true);  // the view's mouse events are the viewport's
     chart_->setBackgroundBrush(kChartBackground);
     chart_->setBackgroundRoundness(0);
@@ -153,20 +154,28 @@ double HistoryChart::Scale() const {
 
 void HistoryChart::Show(UnitKind kind, std::span<const ReadingSample> samples, std::int64_t fromMs,
                         std::int64_t toMs) {
-    const auto columns = ReadingColumnsFor(kind);
-    std::array<std::size_t, kMaxReadingColumns> shownColumns{};
-    std::array<history::ReducedLine*, kMaxReadingColumns> outs{};
-    std::size_t shown = 0;
+    chosenColumns_.clear();
+    chosenLines_.clear();
+    ChooseLines(kind, chosenColumns_, chosenLines_);
+    history::ReduceForDrawing(samples, chosenColumns_, fromMs, toMs, PlotWidth(), history::kGapMs,
+                              chosenLines_);
+    ShowLines(fromMs, toMs);
+}
+
+void HistoryChart::ChooseLines(UnitKind kind, std::vector<std::size_t>& columns,
+                               std::vector<history::ReducedLine*>& lines) {
+    const auto kindColumns = ReadingColumnsFor(kind);
     for (Quantity& quantity : quantities_) {
         const auto column =
-            std::find_if(columns.begin(), columns.end(),
+            std::find_if(kindColumns.begin(), kindColumns.end(),
                          [&](const ReadingColumn& c) { return c.key == quantity.line.key; });
-        const int index = column == columns.end() ? -1 : static_cast<int>(column - columns.begin());
+        const int index =
+            column == kindColumns.end() ? -1 : static_cast<int>(column - kindColumns.begin());
         quantity.reduced.points.clear();
         quantity.reduced.segmentStarts.clear();
-        if (index >= 0 && shown < shownColumns.size()) {
-            shownColumns[shown] = static_cast<std::size_t>(index);
-            outs[shown++] = &quantity.reduced;
+        if (index >= 0) {
+            columns.push_back(static_cast<std::size_t>(index));
+            lines.push_back(&quantity.reduced);
             const QString name =
                 QStringLiteral("%1 (%2)").arg(Name(column->label), Name(column->unit));
             if (quantity.legend->name() != name) {
@@ -180,22 +189,32 @@ void HistoryChart::Show(UnitKind kind, std::span<const ReadingSample> samples, s
             }
         }
     }
-    history::ReduceForDrawing(samples, std::span(shownColumns.data(), shown), fromMs, toMs,
-                              PlotWidth(), history::kGapMs, std::span(outs.data(), shown));
+}
+
+void HistoryChart::ShowLines(std::int64_t fromMs, std::int64_t toMs) {
     double low = std::numeric_limits<double>::max();
     double high = std::numeric_limits<double>::lowest();
-    for (std::size_t i = 0; i < shown; ++i) {
-        for (const QPointF& point : outs[i]->points) {
+    for (const Quantity& quantity : quantities_) {
+        if (quantity.column < 0) {
+            continue;
+        }
+        for (const QPointF& point : quantity.reduced.points) {
             low = std::min(low, point.y());
             high = std::max(high, point.y());
         }
     }
     SetValueRange(low, high);
-    fromMs_ = fromMs;
-    toMs_ = toMs;
-    time_->setFormat(toMs - fromMs <= kSecondsLabelsUpToMs ? QStringLiteral("HH:mm:ss")
-                                                           : QStringLiteral("HH:mm"));
-    time_->setRange(QDateTime::fromMSecsSinceEpoch(fromMs), QDateTime::fromMSecsSinceEpoch(toMs));
+    const QString format = toMs - fromMs <= kSecondsLabelsUpToMs ? QStringLiteral("HH:mm:ss")
+                                                                 : QStringLiteral("HH:mm");
+    if (time_->format() != format) {
+        time_->setFormat(format);
+    }
+    if (fromMs != fromMs_ || toMs != toMs_) {
+        fromMs_ = fromMs;
+        toMs_ = toMs;
+        time_->setRange(QDateTime::fromMSecsSinceEpoch(fromMs),
+                        QDateTime::fromMSecsSinceEpoch(toMs));
+    }
     lines_->update();
     SetMark(markAt_);
 }

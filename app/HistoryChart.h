@@ -40,6 +40,12 @@ class HistoryChart : public QChartView {
     // Draws the readings of `samples` (one series of `kind`, oldest first) between fromMs and toMs.
     void Show(UnitKind kind, std::span<const ReadingSample> samples, std::int64_t fromMs,
               std::int64_t toMs);
+    // The same in two steps, so that the window reduces all its charts' readings in one pass:
+    // the columns of `kind` this chart draws and the lines they go into, appended to both...
+    void ChooseLines(UnitKind kind, std::vector<std::size_t>& columns,
+                     std::vector<history::ReducedLine*>& lines);
+    // ...and, once those lines are filled, the axes set to them and fromMs..toMs.
+    void ShowLines(std::int64_t fromMs, std::int64_t toMs);
     // A vertical mark at the moment the pointer shows, or none.
     void SetMark(std::optional<std::int64_t> atMs);
     // The plot's width in pixels: the columns a long span is reduced to.
@@ -75,6 +81,8 @@ class HistoryChart : public QChartView {
     std::optional<std::int64_t> markAt_;
     std::vector<Quantity> quantities_;
     LinesItem* lines_ = nullptr;
+    std::vector<std::size_t> chosenColumns_;  // Show's own, kept between calls
+    std::vector<history::ReducedLine*> chosenLines_;
     std::int64_t fromMs_ = 0;
     std::int64_t toMs_ = 1;
     bool timeLabels_;

@@ -81,6 +81,14 @@ void ReduceForDrawing(std::span<const ReadingSample> samples,
                       std::span<const std::size_t> readingColumns, std::int64_t fromMs,
                       std::int64_t toMs, int pixelColumns, std::int64_t gapMs,
                       std::span<ReducedLine* const> outs) {
+    const std::span<const ReadingSample> runs[] = {samples};
+    ReduceForDrawing(runs, readingColumns, fromMs, toMs, pixelColumns, gapMs, outs);
+}
+
+void ReduceForDrawing(std::span<const std::span<const ReadingSample>> runs,
+                      std::span<const std::size_t> readingColumns, std::int64_t fromMs,
+                      std::int64_t toMs, int pixelColumns, std::int64_t gapMs,
+                      std::span<ReducedLine* const> outs) {
     // One line's state as the samples go by.
     struct Reading {
         std::size_t column;
@@ -101,50 +109,61 @@ void ReduceForDrawing(std::span<const ReadingSample> samples,
     if (count == 0 || toMs < fromMs) {
         return;
     }
-    const auto begin = FirstAtOrAfter(samples, fromMs);
-    const auto end =
-        std::upper_bound(begin, samples.end(), toMs,
-                         [](std::int64_t t, const ReadingSample& s) { return t < s.atMs; });
+    // The part of each run within the span.
+    constexpr std::size_t kMostRuns = 4;
+    std::array<std::span<const ReadingSample>, kMostRuns> shown;
+    std::size_t shownRuns = 0;
+    std::int64_t total = 0;
+    for (std::span<const ReadingSample> run : runs.first(std::min(runs.size(), kMostRuns))) {
+        const auto begin = FirstAtOrAfter(run, fromMs);
+        const auto end =
+            std::upper_bound(begin, run.end(), toMs,
+                             [](std::int64_t t, const ReadingSample& s) { return t < s.atMs; });
+        shown[shownRuns++] = {begin, end};
+        total += end - begin;
+    }
     const std::int64_t columns = std::max(pixelColumns, 1);
     const std::int64_t spanMs = std::max<std::int64_t>(toMs - fromMs, 1);
-    const bool reduce = end - begin > 2 * columns;
+    const bool reduce = total > 2 * columns;
 
     // The pixel column a sample falls in, found by stepping over column ends rather than dividing
     // for every sample.
     std::int64_t pixel = 0;
     auto columnEnd = [&](std::int64_t p) { return fromMs + (p + 1) * spanMs / columns; };
     std::int64_t pixelEnd = columnEnd(pixel);
-    for (auto it = begin; it != end; ++it) {
-        if (reduce && it->atMs >= pixelEnd) {
+    for (std::span<const ReadingSample> run : std::span(shown.data(), shownRuns)) {
+        for (auto it = run.begin(); it != run.end(); ++it) {
+            if (reduce && it->atMs >= pixelEnd) {
+                for (std::size_t r = 0; r < count; ++r) {
+                    readings[r]->bucket.FlushInto(readings[r]->line);
+                }
+                pixel = it->atMs - pixelEnd >= spanMs / columns
+                            ? (it->atMs - fromMs) * columns / spanMs  // a jump: find it at once
+                            : pixel + 1;
+                while (it->atMs >= (pixelEnd = columnEnd(pixel))) {
+                    ++pixel;
+                }
+            }
             for (std::size_t r = 0; r < count; ++r) {
-                readings[r]->bucket.FlushInto(readings[r]->line);
-            }
-            pixel = it->atMs - pixelEnd >= spanMs / columns
-                        ? (it->atMs - fromMs) * columns / spanMs  // a jump: find it at once
-                        : pixel + 1;
-            while (it->atMs >= (pixelEnd = columnEnd(pixel))) {
-                ++pixel;
-            }
-        }
-        for (std::size_t r = 0; r < count; ++r) {
-            Reading& reading = *readings[r];
-            const float value = it->values[reading.column];
-            if (std::isnan(value)) {
-                reading.bucket.FlushInto(reading.line);
-                reading.line.Break();
-                reading.havePrevious = false;
-                continue;
-            }
-            if (reading.havePrevious && it->atMs - reading.previousAt > gapMs) {
-                reading.bucket.FlushInto(reading.line);
-                reading.line.Break();
-            }
-            reading.havePrevious = true;
-            reading.previousAt = it->atMs;
-            if (reduce) {
-                reading.bucket.Take(it->atMs, value);
-            } else {
-                reading.line.Add(it->atMs, value);
+                Reading& reading = *readings[r];
+                const float value = it->values[reading.column];
+                if (std::isnan(value)) {
+                    reading.bucket.FlushInto(reading.line);
+                    reading.line.Break();
+                    reading.havePrevious = false;
+                    continue;
+                }
+                if (reading.havePrevious && it->atMs - reading.previousAt > gapMs) {
+                    reading.bucket.FlushInto(reading.line);
+                    reading.line.Break();
+                }
+                reading.havePrevious = true;
+                reading.previousAt = it->atMs;
+                if (reduce) {
+                    reading.bucket.Take(it->atMs, value);
+                } else {
+                    reading.line.Add(it->atMs, value);
+                }
             }
         }
     }

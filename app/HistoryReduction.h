@@ -37,6 +37,13 @@ void ReduceForDrawing(std::span<const ReadingSample> samples,
                       std::int64_t toMs, int pixelColumns, std::int64_t gapMs,
                       std::span<ReducedLine* const> outs);
 
+// The same over samples in up to four consecutive runs (the ring's two parts where it wraps), read
+// in place.
+void ReduceForDrawing(std::span<const std::span<const ReadingSample>> runs,
+                      std::span<const std::size_t> readingColumns, std::int64_t fromMs,
+                      std::int64_t toMs, int pixelColumns, std::int64_t gapMs,
+                      std::span<ReducedLine* const> outs);
+
 // The sample nearest atMs, or none when the nearest is more than gapMs away (the unit was away).
 const ReadingSample* SampleNear(std::span<const ReadingSample> samples, std::int64_t atMs,
                                 std::int64_t gapMs);

@@ -12,6 +12,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "app/HistoryChart.h"
 #include "app/HistoryReduction.h"
@@ -180,9 +181,9 @@ const ReadingSeries* HistoryWindow::ShownSeries() const {
     return at == series_.end() ? nullptr : &*at;
 }
 
-std::span<const ReadingSample> HistoryWindow::SeriesSamples() const {
+std::span<const ReadingSample> HistoryWindow::FileSamples() const {
     if (!file_) {
-        return sessionSamples_;
+        return {};
     }
     // A file's series are contiguous runs numbered in order.
     const auto& all = file_->samples;
@@ -191,6 +192,22 @@ std::span<const ReadingSample> HistoryWindow::SeriesSamples() const {
     const auto last = std::partition_point(
         first, all.end(), [&](const ReadingSample& s) { return s.series == seriesId_; });
     return {first, last};
+}
+
+void HistoryWindow::VisitSamples(std::int64_t fromMs, std::int64_t toMs,
+                                 const ReadingHistory::Runs& visit) const {
+    if (!file_) {
+        session_.Visit(seriesId_, fromMs, toMs, visit);
+        return;
+    }
+    const auto samples = FileSamples();
+    const auto first =
+        std::lower_bound(samples.begin(), samples.end(), fromMs,
+                         [](const ReadingSample& s, std::int64_t t) { return s.atMs < t; });
+    const auto last =
+        std::upper_bound(first, samples.end(), toMs,
+                         [](std::int64_t t, const ReadingSample& s) { return t < s.atMs; });
+    visit({first, last}, {});
 }
 
 void HistoryWindow::FillSeriesBox() {
@@ -216,34 +233,39 @@ void HistoryWindow::Refresh() {
     series_ = file_ ? file_->series : session_.Series();
     FillSeriesBox();
     const ReadingSeries* series = ShownSeries();
-    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    constexpr std::int64_t kAll = std::numeric_limits<std::int64_t>::max();
     // The session's current unit is shown up to now; an ended series or a file up to its end.
-    std::int64_t end = now;
-    if (file_ && series != nullptr) {
-        const auto samples = SeriesSamples();
-        end = samples.empty() ? now : samples.back().atMs;
-    } else if (series != nullptr && series->id != series_.back().id) {
-        session_.Copy(series->id, 0, sessionSamples_);
-        end = sessionSamples_.empty() ? now : sessionSamples_.back().atMs;
+    std::int64_t end = QDateTime::currentMSecsSinceEpoch();
+    if (series != nullptr && (file_ || series->id != series_.back().id)) {
+        VisitSamples(
+            std::numeric_limits<std::int64_t>::min(), kAll,
+            [&](std::span<const ReadingSample> first, std::span<const ReadingSample> second) {
+                if (!second.empty()) {
+                    end = second.back().atMs;
+                } else if (!first.empty()) {
+                    end = first.back().atMs;
+                }
+            });
     }
     toMs_ = end;
     fromMs_ = end - span_.count();
-    if (!file_) {
-        if (series != nullptr) {
-            session_.Copy(series->id, fromMs_, sessionSamples_);
-        } else {
-            sessionSamples_.clear();
-        }
-    }
-    const auto samples = SeriesSamples();
     const UnitKind kind = series != nullptr ? series->kind : UnitKind::kBridged;
-    for (HistoryChart* chart : charts_) {
-        chart->Show(kind, samples, fromMs_, toMs_);
+    ChooseLines(kind);
+    std::size_t shown = 0;
+    if (series != nullptr) {
+        // The ring is read in place under its lock: only the reduction runs while it is held.
+        VisitSamples(
+            fromMs_, kAll,
+            [&](std::span<const ReadingSample> first, std::span<const ReadingSample> second) {
+                shown = first.size() + second.size();
+                ReduceLines(first, second);
+            });
+    } else {
+        ReduceLines({}, {});
     }
-    const auto first =
-        std::lower_bound(samples.begin(), samples.end(), fromMs_,
-                         [](const ReadingSample& s, std::int64_t t) { return s.atMs < t; });
-    const auto shown = samples.end() - first;
+    for (HistoryChart* chart : charts_) {
+        chart->ShowLines(fromMs_, toMs_);
+    }
     summary_ =
         QStringLiteral("%1 — %2 to %3, %4 readings")
             .arg(file_ ? fileName_ : QStringLiteral("This session"), Moment(fromMs_), Moment(toMs_))
@@ -253,16 +275,66 @@ void HistoryWindow::Refresh() {
     }
 }
 
+void HistoryWindow::ChooseLines(UnitKind kind) {
+    // The charts share their width (the same insets), so one pass serves them all; charts of
+    // another width get a pass of their own.
+    drawnColumns_.clear();
+    drawnLines_.clear();
+    drawnPasses_.clear();
+    for (std::size_t i = 0; i < charts_.size(); ++i) {
+        const int width = charts_[i]->PlotWidth();
+        bool done = false;
+        for (std::size_t j = 0; j < i && !done; ++j) {
+            done = charts_[j]->PlotWidth() == width;
+        }
+        if (done) {
+            continue;
+        }
+        for (std::size_t j = i; j < charts_.size(); ++j) {
+            if (charts_[j]->PlotWidth() == width) {
+                charts_[j]->ChooseLines(kind, drawnColumns_, drawnLines_);
+            }
+        }
+        drawnPasses_.push_back({width, drawnColumns_.size()});
+    }
+}
+
+void HistoryWindow::ReduceLines(std::span<const ReadingSample> first,
+                                std::span<const ReadingSample> second) {
+    const std::span<const ReadingSample> runs[] = {first, second};
+    const std::span<const std::size_t> columns(drawnColumns_);
+    const std::span<history::ReducedLine* const> lines(drawnLines_);
+    std::size_t begin = 0;
+    for (const Pass& pass : drawnPasses_) {
+        history::ReduceForDrawing(runs, columns.subspan(begin, pass.end - begin), fromMs_, toMs_,
+                                  pass.width, history::kGapMs,
+                                  lines.subspan(begin, pass.end - begin));
+        begin = pass.end;
+    }
+}
+
 QString HistoryWindow::statusText() const {
     return status_->text();
 }
 
 void HistoryWindow::ShowPointer(std::int64_t atMs) {
     const ReadingSeries* series = ShownSeries();
-    const ReadingSample* sample =
-        series == nullptr ? nullptr : history::SampleNear(SeriesSamples(), atMs, history::kGapMs);
+    std::optional<ReadingSample> sample;
+    if (series != nullptr) {
+        VisitSamples(
+            atMs - history::kGapMs, atMs + history::kGapMs,
+            [&](std::span<const ReadingSample> first, std::span<const ReadingSample> second) {
+                for (auto run : {first, second}) {
+                    const ReadingSample* near = history::SampleNear(run, atMs, history::kGapMs);
+                    if (near != nullptr && (!sample || std::llabs(near->atMs - atMs) <
+                                                           std::llabs(sample->atMs - atMs))) {
+                        sample = *near;
+                    }
+                }
+            });
+    }
     QString text;
-    if (sample == nullptr) {
+    if (!sample) {
         text = QStringLiteral("%1   no reading").arg(Moment(atMs));
     } else {
         text = Moment(sample->atMs);
@@ -335,14 +407,15 @@ bool HistoryWindow::ExportCsv(const QString& path, QString* error) const {
         }
         return false;
     }
-    const auto samples = SeriesSamples();
-    const auto first =
-        std::lower_bound(samples.begin(), samples.end(), fromMs_,
-                         [](const ReadingSample& s, std::int64_t t) { return s.atMs < t; });
-    const auto last =
-        std::upper_bound(first, samples.end(), toMs_,
-                         [](std::int64_t t, const ReadingSample& s) { return t < s.atMs; });
-    return history::WriteHistoryCsv(path, *series, {first, last}, error);
+    // A copy, so that the ring's lock is not held while the file is written.
+    std::vector<ReadingSample> samples;
+    VisitSamples(fromMs_, toMs_,
+                 [&](std::span<const ReadingSample> first, std::span<const ReadingSample> second) {
+                     samples.reserve(first.size() + second.size());
+                     samples.assign(first.begin(), first.end());
+                     samples.insert(samples.end(), second.begin(), second.end());
+                 });
+    return history::WriteHistoryCsv(path, *series, samples, error);
 }
 
 void HistoryWindow::AskOpenCsv() {

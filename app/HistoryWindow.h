@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/HistoryCsv.h"
+#include "app/HistoryReduction.h"
 #include "units/ReadingHistory.h"
 
 class HistoryChart;
@@ -57,7 +58,15 @@ class HistoryWindow : public QWidget {
     void CsvRead();
 
   private:
-    std::span<const ReadingSample> SeriesSamples() const;
+    // A file's samples of the shown series (the session's are read in place from its ring).
+    std::span<const ReadingSample> FileSamples() const;
+    // The shown series' samples from fromMs to toMs, as runs, to `visit`.
+    void VisitSamples(std::int64_t fromMs, std::int64_t toMs,
+                      const ReadingHistory::Runs& visit) const;
+    // Every chart's lines for `kind`, grouped into passes by plot width...
+    void ChooseLines(UnitKind kind);
+    // ...reduced from the span's samples.
+    void ReduceLines(std::span<const ReadingSample> first, std::span<const ReadingSample> second);
     const ReadingSeries* ShownSeries() const;
     void FillSeriesBox();
     void ShowPointer(std::int64_t atMs);
@@ -68,13 +77,20 @@ class HistoryWindow : public QWidget {
 
     const ReadingHistory& session_;
     QString logPath_;
-    // The source shown: the session's series copied at each refresh, or a file read whole.
+    // The source shown: the session's ring, read in place at each refresh, or a file read whole.
     std::optional<HistoryData> file_;
     QString fileName_;
     std::vector<ReadingSeries> series_;
     std::uint32_t seriesId_ = 0;
     bool followNewest_ = true;
-    std::vector<ReadingSample> sessionSamples_;
+    // Kept between refreshes: every chart's reading columns and lines, reduced in one pass.
+    std::vector<std::size_t> drawnColumns_;
+    std::vector<history::ReducedLine*> drawnLines_;
+    struct Pass {
+        int width;
+        std::size_t end;  // in drawnColumns_ and drawnLines_
+    };
+    std::vector<Pass> drawnPasses_;
     std::chrono::milliseconds span_ = kSpans.front();
     std::int64_t fromMs_ = 0;
     std::int64_t toMs_ = 0;

@@ -102,6 +102,41 @@ std::vector<ReadingSeries> ReadingHistory::Series() const {
     return series_;
 }
 
+std::size_t ReadingHistory::FirstNotBefore(std::uint32_t series, std::int64_t atMs) const {
+    // Samples are in time order and series are numbered in that order: halve on both.
+    std::size_t low = 0;
+    std::size_t high = count_;
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        const ReadingSample& sample = At(middle);
+        if (sample.series < series || (sample.series == series && sample.atMs < atMs)) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
+}
+
+void ReadingHistory::Visit(std::uint32_t series, std::int64_t fromMs, std::int64_t toMs,
+                           const Runs& visit) const {
+    std::lock_guard lock(mutex_);
+    std::size_t first = 0;
+    std::size_t last = 0;  // one past
+    if (fromMs <= toMs) {
+        first = FirstNotBefore(series, fromMs);
+        last = FirstNotBefore(series, toMs == std::numeric_limits<std::int64_t>::max()
+                                          ? toMs  // no sample is that late
+                                          : toMs + 1);
+        last = std::max(first, last);
+    }
+    const std::size_t start = (oldest_ + first) % samples_.size();
+    const std::size_t length = last - first;
+    const std::size_t beforeWrap = std::min(length, samples_.size() - start);
+    const std::span<const ReadingSample> ring(samples_);
+    visit(ring.subspan(start, beforeWrap), ring.subspan(0, length - beforeWrap));
+}
+
 void ReadingHistory::Copy(std::uint32_t series, std::int64_t fromMs,
                           std::vector<ReadingSample>& out) const {
     out.clear();

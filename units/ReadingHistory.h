@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <span>
@@ -69,6 +70,13 @@ class ReadingHistory {
     std::vector<ReadingSeries> Series() const;
     // The samples of `series` at or after `fromMs`, oldest first, into `out` (its storage reused).
     void Copy(std::uint32_t series, std::int64_t fromMs, std::vector<ReadingSample>& out) const;
+    // The samples of `series` from fromMs to toMs (both included), oldest first, read in place:
+    // `visit` gets them as two runs (the second continues the first where the ring wraps, often
+    // empty) while the lock is held, so it must be brief and must not call back into the ring.
+    using Runs = std::function<void(std::span<const ReadingSample> first,
+                                    std::span<const ReadingSample> second)>;
+    void Visit(std::uint32_t series, std::int64_t fromMs, std::int64_t toMs,
+               const Runs& visit) const;
 
     std::size_t Capacity() const { return samples_.size(); }
     std::size_t Size() const;
@@ -77,7 +85,10 @@ class ReadingHistory {
 
   private:
     const ReadingSample& At(std::size_t logical) const;  // 0 = oldest; lock held
-    void DropUnusedSeries();                             // lock held
+    // The first logical index whose sample is not before `sample` in (series, time) order; lock
+    // held.
+    std::size_t FirstNotBefore(std::uint32_t series, std::int64_t atMs) const;
+    void DropUnusedSeries();  // lock held
 
     mutable std::mutex mutex_;
     std::vector<ReadingSample> samples_;
