@@ -40,15 +40,19 @@ struct Bucket {
     std::int64_t highAt = 0;
 
     void Take(std::int64_t atMs, float value) {
-        if (!filled || value < low) {
-            low = value;
-            lowAt = atMs;
+        if (!filled) {
+            low = high = value;
+            lowAt = highAt = atMs;
+            filled = true;
+            return;
         }
-        if (!filled || value > high) {
-            high = value;
-            highAt = atMs;
-        }
-        filled = true;
+        // Selects rather than branches: on noisy readings the outcome is hard to predict.
+        const bool lower = value < low;
+        const bool higher = value > high;
+        low = lower ? value : low;
+        lowAt = lower ? atMs : lowAt;
+        high = higher ? value : high;
+        highAt = higher ? atMs : highAt;
     }
     void FlushInto(LineBuilder& line) {
         if (!filled) {

@@ -1,6 +1,6 @@
 // The history's cost: the memory of a full 24-hour ring (one sample a second), and the time to
-// redraw the 24-hour view of the history window at 1920x1080: copying the span out of the ring,
-// reducing it per pixel column into the charts' lines, and painting the window into an image.
+// redraw the 24-hour view of the history window at 1920x1080: reducing the span per pixel column
+// into the charts' lines, and painting the window into an image.
 // Run: build/bench/bench_history (offscreen; no display needed).
 #include <QApplication>
 #include <QDateTime>
@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <limits>
+#include <span>
 #include <vector>
 
 #include "app/HistoryReduction.h"
@@ -95,7 +97,9 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
 
-    // The parts of a refresh on their own: the copy out of the ring, and one reading's reduction.
+    // The parts of a refresh on their own: the copy out of the ring, and one reading's reduction;
+    // then what a refresh does instead of the copy: every chart's readings reduced in one pass
+    // over the ring, in place.
     {
         std::vector<ReadingSample> samples;
         std::vector<double> copy;
@@ -118,6 +122,32 @@ int main(int argc, char** argv) {
             "copy of the day out of the ring %.2f ms; one reading reduced to 1800 columns "
             "%.2f ms\n",
             Median(copy), Median(reduce));
+
+        constexpr std::size_t readings = 11;  // as many as the window's charts draw
+        std::vector<std::size_t> columns(readings);
+        std::vector<history::ReducedLine> lines(readings);
+        std::vector<history::ReducedLine*> outs;
+        for (std::size_t i = 0; i < readings; ++i) {
+            columns[i] = i;
+            outs.push_back(&lines[i]);
+        }
+        std::vector<double> inPlace;
+        for (int run = 0; run < kWarmUp + kRuns; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            history.Visit(
+                series, 0, std::numeric_limits<std::int64_t>::max(),
+                [&](std::span<const ReadingSample> first, std::span<const ReadingSample> second) {
+                    const std::span<const ReadingSample> runs[] = {first, second};
+                    history::ReduceForDrawing(runs, columns, first.front().atMs,
+                                              samples.back().atMs, 1800, history::kGapMs, outs);
+                });
+            if (run >= kWarmUp) {
+                inPlace.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+            }
+        }
+        std::printf("all %zu readings reduced to 1800 columns in one pass over the ring %.2f ms\n",
+                    readings, Median(inPlace));
     }
 
     std::vector<double> refresh;
@@ -150,7 +180,7 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "24-hour view at %dx%d, median of %d (target < 16 ms):\n"
-        "  refresh (copy + reduce + axes) %.2f ms wall, %.2f ms CPU\n"
+        "  refresh (reduce + axes)        %.2f ms wall, %.2f ms CPU\n"
         "  paint of the window            %.2f ms wall, %.2f ms CPU\n"
         "  redraw in all                  %.2f ms wall, %.2f ms CPU\n",
         kWidth, kHeight, kRuns, Median(refresh), Median(refreshCpu), Median(paint),
