@@ -73,12 +73,18 @@ class HistoryChart::LinesItem final : public QGraphicsItem {
             }
             painter->setPen(pen);
             const history::ReducedLine& line = quantity.reduced;
+            auto pixel = [&](const QPointF& p) {
+                return QPointF(plot.left() + (p.x() - fromMs) * xScale,
+                               plot.bottom() - (p.y() - low) * yScale);
+            };
+            if (reduced) {
+                DrawColumns(*painter, line, pixel);
+                continue;
+            }
             for (std::size_t s = 0; s < line.segmentStarts.size(); ++s) {
                 pixels_.clear();
                 for (std::size_t i = line.segmentStarts[s]; i < line.SegmentEnd(s); ++i) {
-                    const QPointF& p = line.points[i];
-                    pixels_.emplace_back(plot.left() + (p.x() - fromMs) * xScale,
-                                         plot.bottom() - (p.y() - low) * yScale);
+                    pixels_.push_back(pixel(line.points[i]));
                 }
                 if (pixels_.size() == 1) {
                     painter->drawPoint(pixels_.front());
@@ -91,8 +97,50 @@ class HistoryChart::LinesItem final : public QGraphicsItem {
     }
 
   private:
+    // A line with more points than pixel columns, drawn as what its polyline covers: in each pixel
+    // column one vertical stroke over the heights its pieces take there. Half the pixels of the
+    // zigzag, and the same picture.
+    template <typename ToPixel>
+    void DrawColumns(QPainter& painter, const history::ReducedLine& line, ToPixel pixel) {
+        strokes_.clear();
+        for (std::size_t s = 0; s < line.segmentStarts.size(); ++s) {
+            const std::size_t begin = line.segmentStarts[s];
+            const std::size_t end = line.SegmentEnd(s);
+            QPointF from = pixel(line.points[begin]);
+            double column = std::floor(from.x());
+            double top = from.y();
+            double bottom = from.y();
+            auto cover = [&](double y) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            };
+            for (std::size_t i = begin + 1; i < end; ++i) {
+                const QPointF to = pixel(line.points[i]);
+                const double toColumn = std::floor(to.x());
+                if (toColumn > column) {
+                    // The piece crosses into later columns: its height at each column's edge.
+                    const double slope = (to.y() - from.y()) / (to.x() - from.x());
+                    auto heightAt = [&](double x) { return from.y() + slope * (x - from.x()); };
+                    cover(heightAt(column + 1.0));
+                    strokes_.emplace_back(column, top, column, bottom);
+                    for (column += 1.0; column < toColumn; column += 1.0) {
+                        top = bottom = heightAt(column);
+                        cover(heightAt(column + 1.0));
+                        strokes_.emplace_back(column, top, column, bottom);
+                    }
+                    top = bottom = heightAt(toColumn);
+                }
+                cover(to.y());
+                from = to;
+            }
+            strokes_.emplace_back(column, top, column, bottom);
+        }
+        painter.drawLines(strokes_.data(), static_cast<int>(strokes_.size()));
+    }
+
     HistoryChart& owner_;
     std::vector<QPointF> pixels_;  // kept between paints
+    std::vector<QLineF> strokes_;
 };
 
 HistoryChart::HistoryChart(std::vector<Line> lines, bool timeLabels, QWidget* parent)
