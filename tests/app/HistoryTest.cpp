@@ -85,6 +85,36 @@ TEST(HistoryReductionTest, ASpikeIsNeverLostWhenReduced) {
     }
 }
 
+// The ring hands its samples over in two runs where it wraps: the runs reduce as the whole would,
+// a spike on either side of the seam kept.
+TEST(HistoryReductionTest, RunsReduceAsTheWholeSpan) {
+    std::vector<ReadingSample> samples = Samples(86400);
+    samples[49999].values[kPowerColumn] = 5000.0f;
+    samples[50000].values[kPowerColumn] = -5000.0f;
+    const std::span<const ReadingSample> all(samples);
+    for (std::size_t seam : {std::size_t{0}, std::size_t{50000}, std::size_t{86400}}) {
+        const std::span<const ReadingSample> runs[] = {all.first(seam), all.subspan(seam)};
+        const std::size_t columns[] = {kPowerColumn, 3};
+        history::ReducedLine whole[2];
+        history::ReducedLine split[2];
+        history::ReducedLine* wholeOuts[] = {&whole[0], &whole[1]};
+        history::ReducedLine* splitOuts[] = {&split[0], &split[1]};
+        const std::int64_t from = samples.front().atMs;
+        const std::int64_t to = samples.back().atMs;
+        history::ReduceForDrawing(all, columns, from, to, 1800, history::kGapMs, wholeOuts);
+        history::ReduceForDrawing(runs, columns, from, to, 1800, history::kGapMs, splitOuts);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(split[i].points, whole[i].points) << "seam at " << seam;
+            EXPECT_EQ(split[i].segmentStarts, whole[i].segmentStarts) << "seam at " << seam;
+        }
+        for (float spike : {5000.0f, -5000.0f}) {
+            EXPECT_TRUE(std::any_of(split[0].points.begin(), split[0].points.end(),
+                                    [&](const QPointF& p) { return p.y() == spike; }))
+                << spike << ", seam at " << seam;
+        }
+    }
+}
+
 TEST(HistoryReductionTest, GapsAndAbsentReadingsBreakTheLine) {
     for (int columns : {2000, 100}) {  // every sample drawn, and reduced
         std::vector<ReadingSample> samples = Samples(1000, 400, 460);
@@ -246,6 +276,54 @@ TEST(HistoryWindowTest, ShowsALogReadBackWithItsGapAndExportsTheShownSpan) {
     EXPECT_EQ(window.shownToMs() - window.shownFromMs(), 24 * 3600 * 1000);
     ASSERT_TRUE(window.ExportCsv(exported, &error));
     EXPECT_EQ(history::ReadHistoryCsv(exported).rows, 1200u - 60u);
+}
+
+// The session's readings are read in place from its ring, here wrapped round: the gap, the
+// readings under the pointer and the export of the shown span come from it.
+TEST(HistoryWindowTest, ShowsTheSessionFromItsRingAcrossTheWrap) {
+    ReadingHistory session(400);
+    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    const std::int64_t start = now - 600 * 1000;
+    const std::size_t columns = ReadingColumnsFor(UnitKind::kBridged).size();
+    for (std::int64_t i = 0; i < 600; ++i) {
+        if (i >= 450 && i < 510) {
+            continue;  // a minute away
+        }
+        std::vector<float> values(columns, static_cast<float>(i));
+        session.Append(UnitKind::kBridged, kUnit, start + i * 1000, values);
+    }
+    HistoryWindow window(session, QString());
+    window.resize(1200, 900);
+    window.show();
+    window.ShowSpan(std::chrono::minutes(5));
+    EXPECT_EQ(window.charts().front()->DrawnSegments("output_power_w"), 2) << "the gap stays a gap";
+
+    HistoryChart& power = *window.charts().front();
+    auto pointAt = [&](std::int64_t atMs) {
+        const QRectF plot = power.chart()->plotArea();
+        const double share = static_cast<double>(atMs - window.shownFromMs()) /
+                             static_cast<double>(window.shownToMs() - window.shownFromMs());
+        const QPoint at(static_cast<int>(std::lround(plot.left() + plot.width() * share)),
+                        static_cast<int>(plot.center().y()));
+        QMouseEvent move(QEvent::MouseMove, at, power.viewport()->mapToGlobal(at), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(power.viewport(), &move);
+        return window.statusText().toStdString();
+    };
+    EXPECT_NE(pointAt(start + 400 * 1000).find("Output power 400"), std::string::npos)
+        << pointAt(start + 400 * 1000);
+    EXPECT_NE(pointAt(start + 480 * 1000).find("no reading"), std::string::npos);
+
+    QTemporaryDir dir;
+    const QString exported = dir.filePath(QStringLiteral("export.csv"));
+    QString error;
+    ASSERT_TRUE(window.ExportCsv(exported, &error)) << error.toStdString();
+    std::size_t shown = 0;
+    for (std::int64_t i = 0; i < 600; ++i) {
+        const std::int64_t at = start + i * 1000;
+        shown += (i < 450 || i >= 510) && at >= window.shownFromMs() && at <= window.shownToMs();
+    }
+    EXPECT_EQ(history::ReadHistoryCsv(exported).rows, shown) << "the span shown, from the ring";
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <limits>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -49,6 +51,53 @@ TEST(ReadingHistoryTest, WrapsAroundKeepingTheNewestInOrder) {
               (std::vector<std::int64_t>{4000, 5000, 6000, 7000, 8000}));
     EXPECT_EQ(TimesOf(history, series[0].id, 6500), (std::vector<std::int64_t>{7000, 8000}));
     EXPECT_EQ(history.SampleBytes(), 5 * sizeof(ReadingSample));
+}
+
+// Read in place: the ring's two parts where it wraps, cut to the series and the times asked.
+TEST(ReadingHistoryTest, VisitGivesTheSeriesSpanInPlaceAcrossTheWrap) {
+    ReadingHistory history(6);
+    AppendAt(history, 1000, UnitKind::kDirect, {});
+    for (std::int64_t t = 2; t <= 9; ++t) {
+        AppendAt(history, t * 1000);
+    }
+    const auto series = history.Series();
+    ASSERT_EQ(series.size(), 1u) << "the direct unit's sample is written over";
+    struct Case {
+        std::int64_t fromMs;
+        std::int64_t toMs;
+        std::vector<std::int64_t> times;
+    };
+    const Case cases[] = {
+        {0, std::numeric_limits<std::int64_t>::max(), {4000, 5000, 6000, 7000, 8000, 9000}},
+        {5500, 8000, {6000, 7000, 8000}},
+        {7000, 7000, {7000}},
+        {9500, 20000, {}},
+        {8000, 5000, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::int64_t> times;
+        std::size_t runs = 0;
+        history.Visit(
+            series[0].id, c.fromMs, c.toMs,
+            [&](std::span<const ReadingSample> first, std::span<const ReadingSample> second) {
+                for (auto run : {first, second}) {
+                    runs += run.empty() ? 0 : 1;
+                    for (const ReadingSample& sample : run) {
+                        times.push_back(sample.atMs);
+                    }
+                }
+            });
+        EXPECT_EQ(times, c.times) << c.fromMs << ".." << c.toMs;
+        if (c.times.size() == 6) {
+            EXPECT_EQ(runs, 2u) << "the whole series lies across the wrap";
+        }
+    }
+    std::size_t other = 0;
+    history.Visit(series[0].id + 1, 0, std::numeric_limits<std::int64_t>::max(),
+                  [&](std::span<const ReadingSample> first, std::span<const ReadingSample> second) {
+                      other = first.size() + second.size();
+                  });
+    EXPECT_EQ(other, 0u) << "a series the ring does not hold has no samples";
 }
 
 TEST(ReadingHistoryTest, ReadingsAKindLacksAreAbsent) {
@@ -129,6 +178,19 @@ TEST(ReadingHistoryTest, CopiesWhileAppendingAreWholeAndOrdered) {
                 torn += samples[i].values.back() != static_cast<float>(samples[i].atMs) ? 1 : 0;
                 outOfOrder += i > 0 && samples[i - 1].atMs >= samples[i].atMs ? 1 : 0;
             }
+            // Read in place as well: the same while the lock is held.
+            history.Visit(
+                series.id, 0, std::numeric_limits<std::int64_t>::max(),
+                [&](std::span<const ReadingSample> first, std::span<const ReadingSample> second) {
+                    std::int64_t previous = 0;
+                    for (auto run : {first, second}) {
+                        for (const ReadingSample& sample : run) {
+                            torn += sample.values.back() != static_cast<float>(sample.atMs) ? 1 : 0;
+                            outOfOrder += previous >= sample.atMs ? 1 : 0;
+                            previous = sample.atMs;
+                        }
+                    }
+                });
         }
         ++copies;
     }
