@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/UsbHidPath.h"
+
 namespace {
 
 class HidApiDevice final : public HidDevice {
@@ -31,21 +33,24 @@ class HidApiDevice final : public HidDevice {
     hid_device* device_;
 };
 
-// The libusb backend names an interface after its sysfs node, "1-1.4:1.2" (bus-ports, then
-// configuration.interface). The USB device part leads to the usbfs node whose permissions decide
-// whether the system would let us in.
+constexpr const char* kUsbSysfsDevices = "/sys/bus/usb/devices/";
+
+// The usbfs node of the interface's USB device, whose permissions decide whether the system would
+// let us in; empty when the path names no USB device.
 std::string UsbfsNodeOf(const std::string& path) {
-    const std::string device = path.substr(0, path.find(':'));
-    if (device.empty() || device.find('/') != std::string::npos) {
+    const UsbHidPath parsed = UsbHidPath::Parse(path);
+    unsigned bus = parsed.bus;
+    unsigned address = parsed.address;
+    if (parsed.form == UsbHidPath::Form::kNone) {
         return {};
     }
-    const std::string sysfs = "/sys/bus/usb/devices/" + device + "/";
-    unsigned bus = 0;
-    unsigned address = 0;
-    std::ifstream busFile(sysfs + "busnum");
-    std::ifstream addressFile(sysfs + "devnum");
-    if (!(busFile >> bus) || !(addressFile >> address)) {
-        return {};
+    if (parsed.form == UsbHidPath::Form::kPortPath) {
+        const std::string sysfs = kUsbSysfsDevices + parsed.device + "/";
+        std::ifstream busFile(sysfs + "busnum");
+        std::ifstream addressFile(sysfs + "devnum");
+        if (!(busFile >> bus) || !(addressFile >> address)) {
+            return {};
+        }
     }
     char node[64];
     std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", bus, address);
@@ -55,11 +60,10 @@ std::string UsbfsNodeOf(const std::string& path) {
 // The interface's sysfs node, "/sys/bus/usb/devices/1-1.4:1.2", or empty for a path of another
 // form.
 std::string InterfaceNodeOf(const std::string& path) {
-    if (path.empty() || path.find('/') != std::string::npos ||
-        path.find(':') == std::string::npos) {
+    if (UsbHidPath::Parse(path).form != UsbHidPath::Form::kPortPath) {
         return {};
     }
-    return "/sys/bus/usb/devices/" + path;
+    return kUsbSysfsDevices + path;
 }
 
 // A program that claims an interface through libusb binds it to the kernel's "usbfs" driver; since

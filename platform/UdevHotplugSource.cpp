@@ -2,8 +2,9 @@
 
 #include <libudev.h>
 
-#include <QRegularExpression>
 #include <QSocketNotifier>
+
+#include "platform/UsbHidPath.h"
 
 namespace {
 
@@ -111,37 +112,33 @@ UdevHotplugSource::Event UdevHotplugSource::Interpret(std::string_view action,
 }
 
 QString UdevHotplugSource::UnitNodeOf(const std::string& hidPath) const {
-    const QString device = UsbDeviceOfPortPath(hidPath);
-    return device.isEmpty() ? UsbDeviceOfBusAddress(hidPath) : device;
+    const UsbHidPath parsed = UsbHidPath::Parse(hidPath);
+    switch (parsed.form) {
+        case UsbHidPath::Form::kPortPath:
+            return QString::fromStdString(parsed.device);
+        case UsbHidPath::Form::kBusAddress:
+            return UsbDeviceAt(parsed.bus, parsed.address);
+        case UsbHidPath::Form::kNone:
+            break;
+    }
+    return {};
 }
 
-QString UdevHotplugSource::UsbDeviceOfPortPath(const std::string& hidPath) {
-    // "bus-port[.port...]:configuration.interface": the USB interface's own sysfs name, whose part
-    // before the colon names the USB device.
-    static const QRegularExpression kPortPath(QStringLiteral(R"(^(\d+-\d+(?:\.\d+)*):\d+\.\d+$)"));
-    const QRegularExpressionMatch match = kPortPath.match(QString::fromStdString(hidPath));
-    return match.hasMatch() ? match.captured(1) : QString();
-}
-
-QString UdevHotplugSource::UsbDeviceOfBusAddress(const std::string& hidPath) const {
-    // Older libusb backends name an interface "bbbb:dddd:ii": bus number and device address in
-    // hex. The device is found by its busnum/devnum attributes, which are decimal.
-    static const QRegularExpression kBusAddress(
-        QStringLiteral(R"(^([0-9a-fA-F]{4}):([0-9a-fA-F]{4}):[0-9a-fA-F]{2}$)"));
-    const QRegularExpressionMatch match = kBusAddress.match(QString::fromStdString(hidPath));
-    if (!match.hasMatch() || udev_ == nullptr) {
+QString UdevHotplugSource::UsbDeviceAt(unsigned bus, unsigned address) const {
+    // The device is found by its busnum/devnum attributes, which are decimal.
+    if (udev_ == nullptr) {
         return {};
     }
-    const QByteArray bus = QByteArray::number(match.captured(1).toUInt(nullptr, 16));
-    const QByteArray address = QByteArray::number(match.captured(2).toUInt(nullptr, 16));
+    const QByteArray busText = QByteArray::number(bus);
+    const QByteArray addressText = QByteArray::number(address);
     udev_enumerate* enumerate = udev_enumerate_new(udev_);
     if (enumerate == nullptr) {
         return {};
     }
     QString device;
     if (udev_enumerate_add_match_subsystem(enumerate, kUsbSubsystem) >= 0 &&
-        udev_enumerate_add_match_sysattr(enumerate, "busnum", bus.constData()) >= 0 &&
-        udev_enumerate_add_match_sysattr(enumerate, "devnum", address.constData()) >= 0 &&
+        udev_enumerate_add_match_sysattr(enumerate, "busnum", busText.constData()) >= 0 &&
+        udev_enumerate_add_match_sysattr(enumerate, "devnum", addressText.constData()) >= 0 &&
         udev_enumerate_scan_devices(enumerate) >= 0) {
         if (udev_list_entry* entry = udev_enumerate_get_list_entry(enumerate)) {
             if (udev_device* found =

@@ -36,13 +36,11 @@ class UdevHotplugSource final : public HotplugSource {
     static Event Interpret(std::string_view action, std::string_view subsystem,
                            std::string_view devtype, std::string_view sysname);
 
-    // The USB device part of a port-path HID path ("1-1.4:1.0" gives "1-1.4"), empty otherwise.
-    static QString UsbDeviceOfPortPath(const std::string& hidPath);
-
   private:
     void ReadEvents();
     void Handle(udev_device* device);
-    QString UsbDeviceOfBusAddress(const std::string& hidPath) const;
+    // The sysfs name of the USB device at this bus number and address, empty when none is.
+    QString UsbDeviceAt(unsigned bus, unsigned address) const;
 
     udev* udev_ = nullptr;
     udev_monitor* monitor_ = nullptr;
