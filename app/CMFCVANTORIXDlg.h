@@ -1,41 +1,35 @@
 // The main window: one borderless, fully custom-drawn window that owns both unit models, shows and
 // polls the current one. It hands Qt's events to the parts that deal with them: the frame host
-// (buffers, fonts, paint, resize), a pointer controller per unit kind, the page-background decode
-// and the unit selection.
+// (buffers, fonts, paint, resize), the pointer router, the page switch, the unit watch (units
+// coming and going) and the dashboard actions.
 #pragma once
 
 #include <QDialog>
-#include <QFont>
 #include <QImage>
 #include <QRegion>
 #include <QTimer>
 #include <atomic>
 #include <functional>
-#include <future>
-#include <memory>
 
 #include "app/AssetLoader.h"
-#include "app/BridgedPointer.h"
-#include "app/DirectPointer.h"
+#include "app/DashboardActions.h"
 #include "app/FontSetup.h"
 #include "app/FrameHost.h"
-#include "app/LinkAccessNotice.h"
-#include "app/PageBackground.h"
-#include "app/PointerHost.h"
+#include "app/PageSwitch.h"
+#include "app/PointerRouter.h"
 #include "app/PollWorker.h"
 #include "app/SessionHistory.h"
-#include "app/UnitSelection.h"
+#include "app/UnitWatch.h"
 #include "geometry/DesignSpace.h"
-#include "geometry/Rect.h"
 #include "units/Device.h"
 #include "units/DeviceHID.h"
 
 class AutostartEntry;
 class HotplugSource;
+class LinkAccessNotice;
 class WebLink;
-class QLineEdit;
 
-class CMFCVANTORIXDlg : public QDialog, private PointerHost {
+class CMFCVANTORIXDlg : public QDialog {
     Q_OBJECT
 
   public:
@@ -56,29 +50,29 @@ class CMFCVANTORIXDlg : public QDialog, private PointerHost {
     // Where link set-up warnings go; a message box unless a test replaces it.
     void SetWarningSink(std::function<void(const QString&)> sink) { warn_ = std::move(sink); }
     // Follows units coming and going; the source must outlive the window.
-    void SetHotplugSource(HotplugSource* source);
+    void SetHotplugSource(HotplugSource* source) { unitWatch_.SetHotplugSource(source); }
     // Where the web link and the start-with-system entry go; the real ones unless a test replaces
     // them. Both must outlive the window.
-    void SetWebLink(WebLink* link) { webLink_ = link; }
-    void SetAutostartEntry(AutostartEntry* entry) { autostart_ = entry; }
+    void SetWebLink(WebLink* link) { actions_.SetWebLink(link); }
+    void SetAutostartEntry(AutostartEntry* entry) { actions_.SetAutostartEntry(entry); }
     // The run's once-only access hint; the window keeps its own unless the application lends one.
-    void SetAccessNotice(LinkAccessNotice* notice) { accessNotice_ = notice; }
+    void SetAccessNotice(LinkAccessNotice* notice) { unitWatch_.SetAccessNotice(notice); }
     // Runs on the poll worker after every poll (the reading log); set before OnInitDialog.
     void SetAfterPoll(PollWorker::AfterPoll afterPoll) {
         pollWorker_.SetAfterPoll(std::move(afterPoll));
     }
-    int sliderDrag() const { return bridgedPointer_.sliderDrag(); }
+    int sliderDrag() const { return pointer_.sliderDrag(); }
     // How a page background is decoded (off the UI thread); the embedded picture unless a test
     // replaces it. Set before the first page switch.
-    void SetPageDecoder(PageBackground::Decode decode) { pageDecoder_ = std::move(decode); }
+    void SetPageDecoder(PageBackground::Decode decode) { pages_.SetDecoder(std::move(decode)); }
 
     // Hot-plug handling: some device arrived (false when ignored because a unit is connected), a
     // serial port or a unit's USB device went away.
-    bool OnDeviceArrival();
-    void OnSerialPortRemoved(const QString& portName);
-    void OnUnitNodeRemoved(const QString& node);
+    bool OnDeviceArrival() { return unitWatch_.OnDeviceArrival(); }
+    void OnSerialPortRemoved(const QString& portName) { unitWatch_.OnSerialPortRemoved(portName); }
+    void OnUnitNodeRemoved(const QString& node) { unitWatch_.OnUnitNodeRemoved(node); }
     // Once a poll period: notices a unit whose handle went stale and takes it back when present.
-    void OnLinkCheck();
+    void OnLinkCheck() { unitWatch_.OnLinkCheck(); }
 
     // The readings of the session and the history window.
     SessionHistory& history() { return history_; }
@@ -105,21 +99,7 @@ class CMFCVANTORIXDlg : public QDialog, private PointerHost {
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
-    // PointerHost.
-    void ToggleMaximized() override;
-    void Minimize() override;
-    void Close() override;
-    void RequestPage(int page, int pictureId) override;
-    void ApplyStartWithSystem(bool on) override;
-    void OpenMakerSite() override;
-    void CheckForUpdate() override;
-
     void ReadClientSize();
-    double ScreenDpiScale() const;
-    void SetUpCurrentDevice();
-    void ShowStartWithSystemFromDisk();
-    void SetUpAfterProbe();
-    void NoteLinkTrouble(bool accessDenied, bool busy);
     void Warn(const QString& message);
     void TakeDecodedPage();
     // Composes the next frame and hands only what changed to the window.
@@ -130,31 +110,20 @@ class CMFCVANTORIXDlg : public QDialog, private PointerHost {
     assets::PictureSet directPictures_;
     assets::PictureSet bridgedPictures_;
     bool endRequested_ = false;
-    PageBackground::Decode pageDecoder_ = PageBackground::DecodeEmbedded;  // before pageBackground_
-    PageBackground pageBackground_{[this](int pictureId) { return pageDecoder_(pictureId); }};
-    std::unique_ptr<WebLink> ownWebLink_;
-    std::unique_ptr<AutostartEntry> ownAutostart_;
-    WebLink* webLink_ = nullptr;
-    AutostartEntry* autostart_ = nullptr;
-    LinkAccessNotice ownAccessNotice_;
-    LinkAccessNotice* accessNotice_ = &ownAccessNotice_;
     std::atomic<int> connected_{0};
     int initialised_ = 0;
-    int lastPointerX_ = 0;
-    int lastPointerY_ = 0;
     std::atomic<Device*> currentDevice_{nullptr};
     Device directUnit_;
     DeviceHID bridgedUnit_;
-    DirectPointer directPointer_{directUnit_, *this};
-    BridgedPointer bridgedPointer_{bridgedUnit_, *this};
+    PageSwitch pages_{bridgedUnit_, bridgedPictures_};
+    DashboardActions actions_{*this, bridgedUnit_, pages_, [this](const QString& m) { Warn(m); }};
+    PointerRouter pointer_{*this, directUnit_, bridgedUnit_, actions_, currentDevice_};
     std::atomic<int> upgradeRunning_{0};
 
     Pacer& pacer_;
-    UnitSelection selection_;
+    UnitWatch unitWatch_;
     SessionHistory history_;  // before the poll worker, which fills it
-    PollWorker pollWorker_;  // after the models: it stops before they go away
+    PollWorker pollWorker_;   // after the models: it stops before they go away
     QTimer redrawTimer_;
-    QTimer linkCheckTimer_;
-    QLineEdit* pointerEcho_ = nullptr;  // hidden, disabled: holds the pointer coordinates
     std::function<void(const QString&)> warn_;
 };

@@ -1,5 +1,9 @@
 #include "app/WindowChrome.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
 #include "geometry/Rect.h"
 
 namespace chrome {
@@ -30,6 +34,34 @@ Qt::CursorShape CursorFor(Strip strip) {
 
 QPoint MinimisedIconPosition(int clientWidth, int clientHeight, int iconWidth, int iconHeight) {
     return QPoint((clientWidth - iconWidth + 1) / 2, (clientHeight - iconHeight + 1) / 2);
+}
+
+void MakeFrameless(QWidget& window) {
+    window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    window.setAttribute(Qt::WA_OpaquePaintEvent);
+    window.setAttribute(Qt::WA_NoSystemBackground);
+    window.setMouseTracking(true);
+}
+
+double ScreenDpiScale(const QWidget& window, double baseDpi) {
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInch() / baseDpi : 1.0;
+}
+
+void PlaceAtStart(QWidget& window, int designWidth, int designHeight, double dpiScale) {
+    QSize size(static_cast<int>(designWidth * dpiScale), static_cast<int>(designHeight * dpiScale));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        window.resize(size);
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    if (size.width() > available.width() || size.height() > available.height()) {
+        size = size.scaled(available.size(), Qt::KeepAspectRatio);
+    }
+    window.resize(size);
+    window.move(available.x() + (available.width() - size.width()) / 2,
+                available.y() + (available.height() - size.height()) / 2);
 }
 
 }  // namespace chrome

@@ -5,6 +5,8 @@
 #include <QPoint>
 #include <Qt>
 
+class QWidget;
+
 namespace chrome {
 
 enum class Strip {
@@ -33,5 +35,15 @@ Qt::CursorShape CursorFor(Strip strip);
 
 // Top-left corner of an icon centred in the client area while minimised.
 QPoint MinimisedIconPosition(int clientWidth, int clientHeight, int iconWidth, int iconHeight);
+
+// A borderless window whose every pixel the paint draws (no erase, so no flicker), following the
+// pointer also with no button down.
+void MakeFrameless(QWidget& window);
+
+// The screen's DPI scale for the window (its own screen, else the primary one; 1 without any).
+double ScreenDpiScale(const QWidget& window, double baseDpi);
+
+// The window at the design size times the DPI scale, never larger than the screen, centred.
+void PlaceAtStart(QWidget& window, int designWidth, int designHeight, double dpiScale);
 
 }  // namespace chrome
