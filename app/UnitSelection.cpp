@@ -4,16 +4,13 @@
 #include "units/DeviceHID.h"
 #include "units/DirectUnitProtocol.h"
 
-namespace {
-
-bool OpenDirect(CCUsbHid& channel) {
-    return channel.Open(direct::kVendorId, direct::kProductId);
-}
-bool OpenBridged(CCUsbHid& channel) {
-    return channel.Open(mcp2221::kVendorId, mcp2221::kProductId);
+bool UnitSelection::OpenDirect(CCUsbHid& channel) {
+    return Opened(channel.Open(direct::kVendorId, direct::kProductId));
 }
 
-}  // namespace
+bool UnitSelection::OpenBridged(CCUsbHid& channel) {
+    return Opened(channel.Open(mcp2221::kVendorId, mcp2221::kProductId));
+}
 
 UnitSelection::UnitSelection(Device& directUnit, DeviceHID& bridgedUnit,
                              std::atomic<int>& connected, std::atomic<Device*>& current)
@@ -30,12 +27,9 @@ ProbeResult UnitSelection::StartupProbe() {
         current_ = &directUnit_;
         connected_ = 1;
     } else {
-        NoteOpenFailure(directUnit_);
         current_ = &bridgedUnit_;
         if (OpenBridged(bridgedUnit_.hid) && OpenOwn(bridgedUnit_)) {
             connected_ = 1;
-        } else {
-            NoteOpenFailure(bridgedUnit_);
         }
     }
     const bool notConnected = connected_.load() == 0;
@@ -58,12 +52,8 @@ bool UnitSelection::OnArrival() {
         }
         current_ = &directUnit_;
         connected_ = OpenDirect(directUnit_.hid) && OpenOwn(directUnit_) ? 1 : 0;
-        if (connected_.load() == 0) {
-            NoteOpenFailure(directUnit_);
-        }
         return true;
     }
-    NoteOpenFailure(probing);
     if (OpenBridged(probing.hid)) {
         if (&probing != &bridgedUnit_) {
             probing.hid.Close();
@@ -74,12 +64,10 @@ bool UnitSelection::OnArrival() {
             bridgedUnit_.ResendFanChoice();
             connected_ = 1;
         } else {
-            NoteOpenFailure(bridgedUnit_);
             connected_ = 0;
         }
         return true;
     }
-    NoteOpenFailure(probing);
     return true;
 }
 
@@ -124,7 +112,8 @@ bool UnitSelection::OpenOwn(Device& model) {
     return true;
 }
 
-void UnitSelection::NoteOpenFailure(const Device& model) {
-    accessDenied_ = accessDenied_ || model.hid.LastError() == HidStatus::kAccessDenied;
-    busy_ = busy_ || model.hid.LastError() == HidStatus::kBusy;
+bool UnitSelection::Opened(LinkResult<> open) {
+    accessDenied_ = accessDenied_ || open.status() == LinkStatus::kAccessDenied;
+    busy_ = busy_ || open.status() == LinkStatus::kBusy;
+    return open.ok();
 }

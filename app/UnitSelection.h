@@ -7,6 +7,9 @@
 #include <atomic>
 #include <functional>
 
+#include "link/LinkStatus.h"
+
+class CCUsbHid;
 class Device;
 class DeviceHID;
 
@@ -48,8 +51,11 @@ class UnitSelection {
     const QString& ShownNode() const { return shownNode_; }
 
   private:
+    // Each kind's open on a channel; a refusal is noted for the set-up hints.
+    bool OpenDirect(CCUsbHid& channel);
+    bool OpenBridged(CCUsbHid& channel);
+    bool Opened(LinkResult<> open);
     bool OpenOwn(Device& model);  // the model opens its unit on its own channel
-    void NoteOpenFailure(const Device& model);
 
     Device& directUnit_;
     DeviceHID& bridgedUnit_;

@@ -3,6 +3,7 @@
 // zero-time pacer, which shows what the code itself costs around those pauses.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "link/Mcp2221Protocol.h"
 #include "link/Pacer.h"
@@ -23,7 +24,10 @@ double Milliseconds(Clock::duration d) {
 struct Stand {
     explicit Stand(Pacer& pacer) : device(bus, pacer) {
         bus.Plug(unit.bridge);
-        device.hid.Open(mcp2221::kVendorId, mcp2221::kProductId);
+        if (!device.hid.Open(mcp2221::kVendorId, mcp2221::kProductId)) {
+            std::fprintf(stderr, "the simulated unit did not open\n");
+            std::abort();
+        }
     }
     SimTransport bus;
     SimBridgedUnit unit;

@@ -257,8 +257,10 @@ int main(int argc, char** argv) {
     render::AttachDashboard(bridged);
     assets::LendPictures(direct, directPictures);
     assets::LendPictures(bridged, bridgedPictures);
-    direct.hid.Open(0x04D8, 0x003F);
-    bridged.hid.Open(0x04D8, 0x00DD);
+    if (!direct.hid.Open(0x04D8, 0x003F) || !bridged.hid.Open(0x04D8, 0x00DD)) {
+        std::fprintf(stderr, "the simulated units did not open\n");
+        return 1;
+    }
     direct.Poll();
     bridged.Poll();
 

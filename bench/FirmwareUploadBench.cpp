@@ -7,6 +7,7 @@
 //   bench_firmware_upload --zero     zero-time pacing only (the real run takes about two minutes)
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -96,7 +97,10 @@ Run Upload(Pacer& pacer, SimTransport& bus, const std::filesystem::path& image,
     SimBridgedUnit unit;
     bus.Plug(unit.bridge);
     CCUsbHid channel(bus, pacer);
-    channel.Open(mcp2221::kVendorId, mcp2221::kProductId);
+    if (!channel.Open(mcp2221::kVendorId, mcp2221::kProductId)) {
+        std::fprintf(stderr, "the simulated unit did not open\n");
+        std::abort();
+    }
     CHexFile file;
     file.SetPath(image);
     file.Open();

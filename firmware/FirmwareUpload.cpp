@@ -174,19 +174,22 @@ void FirmwareUpload::TakeFrame() {
 
 bool FirmwareUpload::WriteBootControl(std::uint8_t argument) {
     const std::uint8_t data[] = {argument};
-    return s_.channel.I2CWrite(kCmdBootControl, kAddressByte, kBootControlWriteLength, data);
+    return s_.channel.I2CWrite(kCmdBootControl, kAddressByte, kBootControlWriteLength, data).ok();
 }
 
 void FirmwareUpload::Read(std::uint8_t command, int length) {
-    // Cleared first: a read that fails leaves zeros, never the previous reply.
+    // Cleared first: a read that fails leaves zeros, never the previous reply, and the status
+    // check that follows every read finds the failure there.
     reply_.fill(0);
-    s_.channel.I2CWriteRead(command, kAddressByte, kCommandWriteLength, nullptr, length,
-                            reply_.data());
+    static_cast<void>(s_.channel.I2CWriteRead(command, kAddressByte, kCommandWriteLength, nullptr,
+                                              length, reply_.data()));
 }
 
 bool FirmwareUpload::WriteFrameHalf(int half) {
-    return s_.channel.I2CBlockWrite(kCmdFrameHalf, kAddressByte, kFrameHalfSize,
-                                    frame_.data() + half * kFrameHalfSize);
+    return s_.channel
+        .I2CBlockWrite(kCmdFrameHalf, kAddressByte, kFrameHalfSize,
+                       frame_.data() + half * kFrameHalfSize)
+        .ok();
 }
 
 bool FirmwareUpload::SendFrame(std::chrono::milliseconds betweenHalves, int frameNumber) {

@@ -16,7 +16,7 @@ CCUsbHid::~CCUsbHid() {
     }
 }
 
-bool CCUsbHid::Open(std::uint16_t vendorId, std::uint16_t productId) {
+LinkResult<> CCUsbHid::Open(std::uint16_t vendorId, std::uint16_t productId) {
     closed_.store(1);
     const auto interfaces = transport_.Enumerate(vendorId, productId);
     HidStatus failure = HidStatus::kNotFound;
@@ -30,17 +30,16 @@ bool CCUsbHid::Open(std::uint16_t vendorId, std::uint16_t productId) {
         if (ours) {
             ReleaseHandle();  // the unit is claimed by our own old handle: let go of it first
         }
-        HidStatus status = HidStatus::kOk;
-        std::unique_ptr<HidDevice> device = transport_.Open(info.path, status);
-        if (!device) {
-            failure = status;  // unopenable interfaces are skipped, not fatal
+        LinkResult<std::unique_ptr<HidDevice>> opened = transport_.Open(info.path);
+        if (!opened) {
+            failure = opened.status();  // unopenable interfaces are skipped, not fatal
             continue;
         }
         {
             std::unique_lock lock(handleMutex_);
             // A write under way finishes on the handle it started with, before it is replaced.
             handleChanged_.wait(lock, [this] { return !writerWriting_; });
-            handle_ = std::move(device);  // the old handle closes once no read holds it
+            handle_ = std::move(opened).value();  // the old one closes once no read holds it
             handlePath_ = info.path;
             ++handleGeneration_;
             closed_.store(0);
@@ -48,24 +47,25 @@ bool CCUsbHid::Open(std::uint16_t vendorId, std::uint16_t productId) {
             deviceGone_.store(false);
         }
         handleChanged_.notify_all();
-        return true;
+        return {};
     }
-    lastError_.store(failure);
-    return false;
+    return failure;
 }
 
-bool CCUsbHid::Write(const std::uint8_t* payload, int length) {
-    if (length < 1 || length > kMaxPayload || payload == nullptr || closed_.load() != 0 ||
-        writesStopped_.load()) {
-        return false;
+LinkResult<> CCUsbHid::Write(const std::uint8_t* payload, int length) {
+    if (length < 1 || length > kMaxPayload || payload == nullptr || writesStopped_.load()) {
+        return LinkStatus::kFailed;
+    }
+    if (closed_.load() != 0) {
+        return LinkStatus::kNotFound;
     }
     if (writeBusy_.exchange(1) != 0) {
-        return false;  // another write is under way; it owns the send buffer
+        return LinkStatus::kBusy;  // another write is under way; it owns the send buffer
     }
     std::shared_ptr<HidDevice> device = TakeHandleForWrite();
     if (!device) {
         writeBusy_.store(0);
-        return false;
+        return LinkStatus::kNotFound;
     }
     send_[kReportIdOffset] = static_cast<std::uint8_t>(reportId_ & 0xFF);
     std::memcpy(send_.data() + kReportPayloadOffset, payload, static_cast<std::size_t>(length));
@@ -77,12 +77,9 @@ bool CCUsbHid::Write(const std::uint8_t* payload, int length) {
     std::span<const std::uint8_t, kReportSize> report(send_.data(), kReportSize);
     // The write returns once the report has gone out: the moment a pending write completes,
     // which needs no settling pause of its own (the callers pace their exchanges).
-    const bool sent = device->Write(report);
+    const LinkResult<> sent = device->Write(report);
     device.reset();
     EndWrite();
-    if (!sent) {
-        lastError_.store(HidStatus::kFailed);
-    }
     writeBusy_.store(0);
     return sent;
 }
@@ -177,16 +174,16 @@ void CCUsbHid::ReaderLoop(std::stop_token stop) {
         report[kReportIdOffset] = static_cast<std::uint8_t>(reportId_ & 0xFF);
         std::span<std::uint8_t, kReportPayloadSize> payload(report.data() + kReportPayloadOffset,
                                                             kReportPayloadSize);
-        const int length = device->Read(payload, kReaderPoll);
+        const LinkResult<int> read = device->Read(payload, kReaderPoll);
         device.reset();
         {
             std::lock_guard lock(handleMutex_);
             readerReading_ = false;
         }
         handleChanged_.notify_all();
-        if (length > 0) {
-            TakeReport(report, std::min(length, kReportPayloadSize));
-        } else if (length < 0) {
+        if (read && read.value() > 0) {
+            TakeReport(report, std::min(read.value(), kReportPayloadSize));
+        } else if (!read) {
             // The device failed or went away: wait for the next open (or close) instead of
             // spinning.
             std::unique_lock lock(handleMutex_);

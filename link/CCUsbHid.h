@@ -50,12 +50,12 @@ class CCUsbHid {
 
     // Opens the first present interface, in the system's order, that has these identifiers and can
     // be opened. A failed open leaves the channel marked closed but keeps the previous handle.
-    bool Open(std::uint16_t vendorId, std::uint16_t productId);
+    LinkResult<> Open(std::uint16_t vendorId, std::uint16_t productId);
     // True when the last open found a device; says nothing about whether it is still plugged in.
     bool IsOpen() const { return closed_.load() == 0; }
     // Sends `length` payload bytes (1..1024) as one report. Refused when closed, without a handle
     // or while another write is under way. Clears the receive buffer before sending.
-    bool Write(const std::uint8_t* payload, int length);
+    LinkResult<> Write(const std::uint8_t* payload, int length);
     // Waits 20 ms, then returns the receive buffer after the report id.
     Reply ReadReply();
     // The receive buffer after the report id as it is now: the latest reply, or zeros when none
@@ -73,7 +73,6 @@ class CCUsbHid {
 
     bool ReplyFailed() const { return replyFailed_.load() != 0; }
     Capture CaptureBuffer() const;
-    HidStatus LastError() const { return lastError_.load(); }
     std::string DevicePath() const;
 
     // Bridge commands (one I2C transaction each, paced for the bridge chip).
@@ -84,22 +83,24 @@ class CCUsbHid {
     // first, and a write learns how its transfer ended from one more status query, unless the
     // caller leaves that to what follows (the read half of a write-then-read checks it anyway).
     enum class WriteCheck { kTransferEnded, kTakenOnly };
-    bool I2CWrite(std::uint8_t command, std::uint8_t address, int length, const std::uint8_t* data,
-                  WriteCheck check = WriteCheck::kTransferEnded);
-    bool I2CBlockWrite(std::uint8_t command, std::uint8_t address, int count,
-                       const std::uint8_t* data);
-    bool I2CRead(std::uint8_t address, int length, std::uint8_t* destination);
-    bool I2CWriteRead(std::uint8_t command, std::uint8_t address, int writeLength,
-                      const std::uint8_t* writeData, int readLength, std::uint8_t* destination);
-    bool ResetBridge();
+    LinkResult<> I2CWrite(std::uint8_t command, std::uint8_t address, int length,
+                          const std::uint8_t* data, WriteCheck check = WriteCheck::kTransferEnded);
+    LinkResult<> I2CBlockWrite(std::uint8_t command, std::uint8_t address, int count,
+                               const std::uint8_t* data);
+    LinkResult<> I2CRead(std::uint8_t address, int length, std::uint8_t* destination);
+    LinkResult<> I2CWriteRead(std::uint8_t command, std::uint8_t address, int writeLength,
+                              const std::uint8_t* writeData, int readLength,
+                              std::uint8_t* destination);
+    LinkResult<> ResetBridge();
 
     Pacer& pacer() { return pacer_; }
 
   private:
     static constexpr std::chrono::milliseconds kReaderPoll{50};  // bounds a stop or handle swap
     // Bridge steps shared by the transactions.
-    bool SetBridgeSpeed();
-    bool BridgeEngineIdle(bool& sent);
+    LinkResult<> SetBridgeSpeed();
+    // A status query; `sent` takes the query's own write result.
+    LinkResult<> BridgeEngineIdle(LinkResult<>& sent);
     // The reply to the report just sent, once the reader has taken it; zeros when none came.
     Reply AwaitReply(bool sent);
     void CancelBridgeTransfer();
@@ -121,7 +122,6 @@ class CCUsbHid {
     std::atomic<int> closed_{1};
     std::atomic<bool> writesStopped_{false};
     std::atomic<bool> deviceGone_{false};
-    std::atomic<HidStatus> lastError_{HidStatus::kOk};
 
     // Written by the reader, cleared by the writer, read by the reply reader.
     mutable std::mutex bufferMutex_;

@@ -44,17 +44,18 @@ void PutWriteHeader(CommandReport& report, int transferLength, std::uint8_t addr
 }  // namespace
 
 // A report the channel could not send cannot have been answered, so the flag left by an earlier
-// reply says nothing about this transaction: such a transaction fails. The remaining reports still
-// go out, so the chip sees the same sequence either way.
+// reply says nothing about this transaction: such a transaction fails with the write's reason. The
+// remaining reports still go out, so the chip sees the same sequence either way. A reply whose
+// status byte is not zero, or a transfer that did not end well, fails as kFailed.
 
 // STATUS/SET PARAMETERS with the set-speed request, before every write. The chip refuses a new
 // speed while its engine holds a transfer; that transfer is cancelled and the speed asked again.
-bool CCUsbHid::SetBridgeSpeed() {
+LinkResult<> CCUsbHid::SetBridgeSpeed() {
     CommandReport report{};
     PutSetSpeed(report);
-    bool sent = Write(report.data(), mcp2221::kCommandReportSize);
+    LinkResult<> sent = Write(report.data(), mcp2221::kCommandReportSize);
     pacer_.Pause(mcp2221::kWritePause);
-    const Reply reply = AwaitReply(sent);
+    const Reply reply = AwaitReply(sent.ok());
     if (sent && reply[mcp2221::kReplyCommandOffset] == mcp2221::kCmdStatusSetParameters &&
         reply[mcp2221::kStatusReplySpeedOffset] == mcp2221::kSpeedRefused) {
         CancelBridgeTransfer();
@@ -64,23 +65,25 @@ bool CCUsbHid::SetBridgeSpeed() {
     return sent;
 }
 
-// A status query: true when the engine is idle, that is, the last transfer ended well. A transfer
-// it still holds (failed, or never ending) is cancelled, and the answer is false.
-bool CCUsbHid::BridgeEngineIdle(bool& sent) {
+// A status query: kOk when the engine is idle, that is, the last transfer ended well. A transfer
+// it still holds (failed, or never ending) is cancelled, and the answer is kFailed.
+LinkResult<> CCUsbHid::BridgeEngineIdle(LinkResult<>& sent) {
     CommandReport report{};
     report[mcp2221::kCommandCodeOffset] = mcp2221::kCmdStatusSetParameters;
-    sent = Write(report.data(), mcp2221::kCommandReportSize) && sent;
+    sent = sent.And(Write(report.data(), mcp2221::kCommandReportSize));
     pacer_.Pause(mcp2221::kReadPause);
-    const Reply reply = AwaitReply(sent);
-    if (!sent || reply[mcp2221::kReplyCommandOffset] != mcp2221::kCmdStatusSetParameters ||
-        ReplyFailed()) {
-        return false;
+    const Reply reply = AwaitReply(sent.ok());
+    if (!sent) {
+        return sent;
+    }
+    if (reply[mcp2221::kReplyCommandOffset] != mcp2221::kCmdStatusSetParameters || ReplyFailed()) {
+        return LinkStatus::kFailed;
     }
     if (reply[mcp2221::kStatusReplyEngineStateOffset] != mcp2221::kEngineIdle) {
         CancelBridgeTransfer();
-        return false;
+        return LinkStatus::kFailed;
     }
-    return true;
+    return {};
 }
 
 // The chip answers well within the pause, but the reply reaches the receive buffer through the
@@ -103,39 +106,47 @@ void CCUsbHid::CancelBridgeTransfer() {
     CommandReport report{};
     report[mcp2221::kCommandCodeOffset] = mcp2221::kCmdStatusSetParameters;
     report[mcp2221::kStatusCancelOffset] = mcp2221::kCancelTransfer;
-    Write(report.data(), mcp2221::kCommandReportSize);
+    // A cancel that cannot go out leaves the engine as it was: the next transaction's own status
+    // query finds that.
+    static_cast<void>(Write(report.data(), mcp2221::kCommandReportSize));
     pacer_.Pause(mcp2221::kCancelPause);
 }
 
-bool CCUsbHid::I2CWrite(std::uint8_t command, std::uint8_t address, int length,
-                        const std::uint8_t* data, WriteCheck check) {
+LinkResult<> CCUsbHid::I2CWrite(std::uint8_t command, std::uint8_t address, int length,
+                                const std::uint8_t* data, WriteCheck check) {
     const int dataLength = length - 1;
     if (length < 1 || dataLength > mcp2221::kMaxWriteData || (dataLength > 0 && data == nullptr)) {
-        return false;
+        return LinkStatus::kFailed;
     }
-    bool sent = SetBridgeSpeed();
+    LinkResult<> sent = SetBridgeSpeed();
 
     CommandReport report{};
     PutWriteHeader(report, length, address, command);
     if (dataLength > 0) {
         std::copy_n(data, dataLength, report.begin() + mcp2221::kWriteDataOffset);
     }
-    sent = Write(report.data(), mcp2221::kCommandReportSize) && sent;
+    sent = sent.And(Write(report.data(), mcp2221::kCommandReportSize));
     pacer_.Pause(mcp2221::kWritePause);
-    AwaitReply(sent);
-    if (!sent || ReplyFailed()) {
-        return false;  // not taken
+    AwaitReply(sent.ok());
+    if (!sent) {
+        return sent;
+    }
+    if (ReplyFailed()) {
+        return LinkStatus::kFailed;  // not taken
     }
     // Taken; whether the target acknowledged every byte shows in the engine state afterwards.
-    return check == WriteCheck::kTakenOnly || BridgeEngineIdle(sent);
+    if (check == WriteCheck::kTakenOnly) {
+        return {};
+    }
+    return BridgeEngineIdle(sent);
 }
 
-bool CCUsbHid::I2CBlockWrite(std::uint8_t command, std::uint8_t address, int count,
-                             const std::uint8_t* data) {
+LinkResult<> CCUsbHid::I2CBlockWrite(std::uint8_t command, std::uint8_t address, int count,
+                                     const std::uint8_t* data) {
     if (count < 0 || count > mcp2221::kMaxBlockData || (count > 0 && data == nullptr)) {
-        return false;
+        return LinkStatus::kFailed;
     }
-    bool sent = SetBridgeSpeed();
+    LinkResult<> sent = SetBridgeSpeed();
 
     // Command byte, byte count and the data: the transfer length counts all of them.
     CommandReport report{};
@@ -144,24 +155,27 @@ bool CCUsbHid::I2CBlockWrite(std::uint8_t command, std::uint8_t address, int cou
     if (count > 0) {
         std::copy_n(data, count, report.begin() + mcp2221::kBlockDataOffset);
     }
-    sent = Write(report.data(), mcp2221::kCommandReportSize) && sent;
+    sent = sent.And(Write(report.data(), mcp2221::kCommandReportSize));
     pacer_.Pause(mcp2221::kWritePause);
-    AwaitReply(sent);
-    if (!sent || ReplyFailed()) {
-        return false;
+    AwaitReply(sent.ok());
+    if (!sent) {
+        return sent;
+    }
+    if (ReplyFailed()) {
+        return LinkStatus::kFailed;
     }
     return BridgeEngineIdle(sent);
 }
 
-bool CCUsbHid::I2CRead(std::uint8_t address, int length, std::uint8_t* destination) {
+LinkResult<> CCUsbHid::I2CRead(std::uint8_t address, int length, std::uint8_t* destination) {
     if (length < 1 || length > 0xFFFF || destination == nullptr) {
-        return false;
+        return LinkStatus::kFailed;
     }
     // Status query, no speed change: the transfer before this read (in a write-then-read, its
     // write half) must have ended well.
-    bool sent = true;
-    if (const bool idle = BridgeEngineIdle(sent); sent && !idle) {
-        return false;
+    LinkResult<> sent;
+    if (const LinkResult<> idle = BridgeEngineIdle(sent); sent && !idle) {
+        return idle;
     }
 
     CommandReport report{};
@@ -170,7 +184,7 @@ bool CCUsbHid::I2CRead(std::uint8_t address, int length, std::uint8_t* destinati
     report[mcp2221::kTransferLengthHighOffset] = HighByte(length);
     report[mcp2221::kAddressOffset] = address;
     report[mcp2221::kReadFillerOffset] = mcp2221::kReadFiller;
-    sent = Write(report.data(), mcp2221::kCommandReportSize) && sent;
+    sent = sent.And(Write(report.data(), mcp2221::kCommandReportSize));
     pacer_.Pause(mcp2221::kReadPause);
 
     report[mcp2221::kCommandCodeOffset] = mcp2221::kCmdGetI2cData;
@@ -178,34 +192,37 @@ bool CCUsbHid::I2CRead(std::uint8_t address, int length, std::uint8_t* destinati
     report[mcp2221::kTransferLengthHighOffset] = 0x00;
     report[mcp2221::kAddressOffset] = 0x00;
     report[mcp2221::kReadFillerOffset] = mcp2221::kReadFiller;
-    sent = Write(report.data(), mcp2221::kCommandReportSize) && sent;
+    sent = sent.And(Write(report.data(), mcp2221::kCommandReportSize));
     pacer_.Pause(mcp2221::kReadPause);
-    AwaitReply(sent);
+    AwaitReply(sent.ok());
 
-    if (!sent || ReplyFailed()) {
+    if (!sent) {
+        return sent;  // the destination keeps what it held
+    }
+    if (ReplyFailed()) {
         // The target did not answer, or the engine was busy: free it for what comes next.
-        if (sent) {
-            CancelBridgeTransfer();
-        }
-        return false;  // the destination keeps what it held
+        CancelBridgeTransfer();
+        return LinkStatus::kFailed;
     }
     const Capture data = CaptureBuffer();
     std::copy_n(data.begin(), std::min(length, mcp2221::kMaxReadData), destination);
-    return true;
+    return {};
 }
 
-bool CCUsbHid::I2CWriteRead(std::uint8_t command, std::uint8_t address, int writeLength,
-                            const std::uint8_t* writeData, int readLength,
-                            std::uint8_t* destination) {
+LinkResult<> CCUsbHid::I2CWriteRead(std::uint8_t command, std::uint8_t address, int writeLength,
+                                    const std::uint8_t* writeData, int readLength,
+                                    std::uint8_t* destination) {
     // Two transactions, each with its own stop; a write the chip did not take sends no read
     // reports, and a write it took but that failed ends the read at its opening status query.
-    if (!I2CWrite(command, address, writeLength, writeData, WriteCheck::kTakenOnly)) {
-        return false;
+    if (const LinkResult<> written =
+            I2CWrite(command, address, writeLength, writeData, WriteCheck::kTakenOnly);
+        !written) {
+        return written;
     }
     return I2CRead(address, readLength, destination);
 }
 
-bool CCUsbHid::ResetBridge() {
+LinkResult<> CCUsbHid::ResetBridge() {
     // The chip drops off the bus at once and does not answer; nothing waits for it to come back.
     CommandReport report{};
     report[mcp2221::kCommandCodeOffset] = mcp2221::kCmdResetChip;

@@ -28,11 +28,11 @@ class HidDevice {
   public:
     virtual ~HidDevice() = default;
     // Sends one output report: byte 0 is the report id, bytes 1..64 the payload.
-    virtual bool Write(std::span<const std::uint8_t, kReportSize> report) = 0;
+    virtual LinkResult<> Write(std::span<const std::uint8_t, kReportSize> report) = 0;
     // Waits at most `timeout` for one input report and stores its payload (without the report id).
-    // Returns the number of bytes stored, 0 on time-out, -1 when the device failed or went away.
-    virtual int Read(std::span<std::uint8_t, kReportPayloadSize> payload,
-                     std::chrono::milliseconds timeout) = 0;
+    // Yields the number of bytes stored, 0 on time-out; fails when the device failed or went away.
+    virtual LinkResult<int> Read(std::span<std::uint8_t, kReportPayloadSize> payload,
+                                 std::chrono::milliseconds timeout) = 0;
 };
 
 class HidTransport {
@@ -41,6 +41,6 @@ class HidTransport {
     // The present interfaces with these identifiers, in the system's order, each once.
     virtual std::vector<HidInterfaceInfo> Enumerate(std::uint16_t vendorId,
                                                     std::uint16_t productId) = 0;
-    // Opens an interface for reading and writing; on failure returns null and says why.
-    virtual std::unique_ptr<HidDevice> Open(const std::string& path, HidStatus& status) = 0;
+    // Opens an interface for reading and writing, or says why it could not.
+    virtual LinkResult<std::unique_ptr<HidDevice>> Open(const std::string& path) = 0;
 };

@@ -19,14 +19,21 @@ class HidApiDevice final : public HidDevice {
     // The channel only drops its last reference once no read is under way.
     ~HidApiDevice() override { hid_close(device_); }
 
-    bool Write(std::span<const std::uint8_t, kReportSize> report) override {
-        return hid_write(device_, report.data(), report.size()) == kReportSize;
+    LinkResult<> Write(std::span<const std::uint8_t, kReportSize> report) override {
+        if (hid_write(device_, report.data(), report.size()) != kReportSize) {
+            return HidStatus::kFailed;
+        }
+        return {};
     }
 
-    int Read(std::span<std::uint8_t, kReportPayloadSize> payload,
-             std::chrono::milliseconds timeout) override {
-        return hid_read_timeout(device_, payload.data(), payload.size(),
-                                static_cast<int>(timeout.count()));
+    LinkResult<int> Read(std::span<std::uint8_t, kReportPayloadSize> payload,
+                         std::chrono::milliseconds timeout) override {
+        const int length = hid_read_timeout(device_, payload.data(), payload.size(),
+                                            static_cast<int>(timeout.count()));
+        if (length < 0) {
+            return HidStatus::kFailed;  // the device failed or went away
+        }
+        return length;
     }
 
   private:
@@ -116,18 +123,15 @@ std::vector<HidInterfaceInfo> HidApiTransport::Enumerate(std::uint16_t vendorId,
     return found;
 }
 
-std::unique_ptr<HidDevice> HidApiTransport::Open(const std::string& path, HidStatus& status) {
+LinkResult<std::unique_ptr<HidDevice>> HidApiTransport::Open(const std::string& path) {
     if (!initialised_) {
-        status = HidStatus::kFailed;
-        return nullptr;
+        return HidStatus::kFailed;
     }
     hid_device* device = hid_open_path(path.c_str());
     if (device == nullptr) {
-        status = AccessDenied(path)           ? HidStatus::kAccessDenied
-                 : HeldByAnotherProgram(path) ? HidStatus::kBusy
-                                              : HidStatus::kFailed;
-        return nullptr;
+        return AccessDenied(path)           ? HidStatus::kAccessDenied
+               : HeldByAnotherProgram(path) ? HidStatus::kBusy
+                                            : HidStatus::kFailed;
     }
-    status = HidStatus::kOk;
-    return std::make_unique<HidApiDevice>(device);
+    return std::unique_ptr<HidDevice>(std::make_unique<HidApiDevice>(device));
 }

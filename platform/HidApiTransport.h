@@ -14,7 +14,7 @@ class HidApiTransport final : public HidTransport {
 
     std::vector<HidInterfaceInfo> Enumerate(std::uint16_t vendorId,
                                             std::uint16_t productId) override;
-    std::unique_ptr<HidDevice> Open(const std::string& path, HidStatus& status) override;
+    LinkResult<std::unique_ptr<HidDevice>> Open(const std::string& path) override;
 
   private:
     bool initialised_ = false;

@@ -55,32 +55,38 @@ class SimHandle final : public HidDevice {
         node_->changed.notify_all();
     }
 
-    bool Write(std::span<const std::uint8_t, kReportSize> report) override {
+    LinkResult<> Write(std::span<const std::uint8_t, kReportSize> report) override {
         {
             std::unique_lock lock(node_->mutex);
-            if (!node_->present || node_->failWrites.load()) {
-                return false;
+            if (!node_->present) {
+                return HidStatus::kNotFound;
+            }
+            if (node_->failWrites.load()) {
+                return HidStatus::kFailed;
             }
             if (node_->writeStall.count() > 0) {
                 ++node_->stalledWrites;
                 node_->changed.wait_for(lock, node_->writeStall, [&] { return !node_->present; });
-                return false;
+                return HidStatus::kFailed;
             }
         }
         std::lock_guard unitLock(node_->unitMutex);
         node_->unit->HandleOutputReport(report.subspan<1, kReportPayloadSize>(), *node_);
-        return true;
+        return {};
     }
 
-    int Read(std::span<std::uint8_t, kReportPayloadSize> payload,
-             std::chrono::milliseconds timeout) override {
+    LinkResult<int> Read(std::span<std::uint8_t, kReportPayloadSize> payload,
+                         std::chrono::milliseconds timeout) override {
         std::unique_lock lock(node_->mutex);
         Confirm();
         node_->changed.wait_for(lock, timeout, [&] {
             return !node_->present || node_->failReads.load() || !node_->queue.empty();
         });
-        if (!node_->present || node_->failReads.load()) {
-            return -1;
+        if (!node_->present) {
+            return HidStatus::kNotFound;
+        }
+        if (node_->failReads.load()) {
+            return HidStatus::kFailed;
         }
         if (node_->queue.empty()) {
             return 0;
@@ -129,26 +135,22 @@ std::vector<HidInterfaceInfo> SimTransport::Enumerate(std::uint16_t vendorId,
     return found;
 }
 
-std::unique_ptr<HidDevice> SimTransport::Open(const std::string& path, HidStatus& status) {
+LinkResult<std::unique_ptr<HidDevice>> SimTransport::Open(const std::string& path) {
     std::shared_ptr<Node> node = Find(path);
     if (!node) {
-        status = HidStatus::kNotFound;
-        return nullptr;
+        return HidStatus::kNotFound;
     }
     if (const HidStatus failure = node->openFailure.load(); failure != HidStatus::kOk) {
-        status = failure;
-        return nullptr;
+        return failure;
     }
     std::lock_guard lock(node->mutex);
     if (!node->present || node->held) {
         // Opening claims the interface, as the USB backend does: a second open is refused.
-        status = node->present ? HidStatus::kBusy : HidStatus::kNotFound;
-        return nullptr;
+        return node->present ? HidStatus::kBusy : HidStatus::kNotFound;
     }
     node->held = true;
     node->queue.clear();  // a new handle starts with nothing pending, like a fresh claim
-    status = HidStatus::kOk;
-    return std::make_unique<SimHandle>(node);
+    return std::unique_ptr<HidDevice>(std::make_unique<SimHandle>(node));
 }
 
 std::string SimTransport::Plug(std::shared_ptr<SimUnit> unit) {

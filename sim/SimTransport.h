@@ -29,7 +29,7 @@ class SimTransport final : public HidTransport {
 
     std::vector<HidInterfaceInfo> Enumerate(std::uint16_t vendorId,
                                             std::uint16_t productId) override;
-    std::unique_ptr<HidDevice> Open(const std::string& path, HidStatus& status) override;
+    LinkResult<std::unique_ptr<HidDevice>> Open(const std::string& path) override;
 
     // Plugs a unit in after those already present and returns its path.
     std::string Plug(std::shared_ptr<SimUnit> unit);

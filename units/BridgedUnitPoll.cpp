@@ -161,12 +161,12 @@ std::string BridgedUnitPoll::FirmwareVersionTextFrom(const ReadBuffer& reply) {
     return text;
 }
 
-bool BridgedUnitPoll::Transact(std::uint8_t command) {
+LinkResult<> BridgedUnitPoll::Transact(std::uint8_t command) {
     return channel_.I2CWriteRead(command, kAddressByte, kCommandWriteLength, nullptr, kReadLength,
                                  readBuffer_.data());
 }
 
-LinkStatus BridgedUnitPoll::CheckPec(std::uint8_t command, int checkedLength) const {
+LinkResult<> BridgedUnitPoll::CheckPec(std::uint8_t command, int checkedLength) const {
     if (checkedLength < 0 || checkedLength >= kReadLength) {
         return LinkStatus::kBadPec;  // the PEC would lie past the bytes read: cannot be checked
     }
@@ -176,20 +176,21 @@ LinkStatus BridgedUnitPoll::CheckPec(std::uint8_t command, int checkedLength) co
     return pec == readBuffer_[checkedLength] ? LinkStatus::kOk : LinkStatus::kBadPec;
 }
 
-LinkStatus BridgedUnitPoll::ReadChecked(std::uint8_t command, int checkedLength) {
-    return Transact(command) ? CheckPec(command, checkedLength) : LinkStatus::kFailed;
+LinkResult<> BridgedUnitPoll::ReadChecked(std::uint8_t command, int checkedLength) {
+    return Transact(command).And(CheckPec(command, checkedLength));
 }
 
-LinkStatus BridgedUnitPoll::ReadBlock(std::uint8_t command) {
-    if (!Transact(command)) {
-        return LinkStatus::kFailed;
+LinkResult<> BridgedUnitPoll::ReadBlock(std::uint8_t command) {
+    if (const LinkResult<> read = Transact(command); !read) {
+        return read;
     }
     return CheckPec(command, kBlockDataOffset + readBuffer_[kBlockCountOffset]);
 }
 
 void BridgedUnitPoll::Fail(OnFailure onFailure) {
     if (onFailure == OnFailure::kResetBridge) {
-        channel_.ResetBridge();
+        // A reset that cannot go out changes nothing: the next poll finds the bridge as it was.
+        static_cast<void>(channel_.ResetBridge());
     }
 }
 
@@ -198,7 +199,7 @@ BridgedSample BridgedUnitPoll::Run(std::atomic<int>& fanRequest, const std::atom
     for (const PollStep& step : kPollSteps) {
         switch (step.read) {
             case Read::kIdentityBlock:
-                ReadBlock(step.command);
+                static_cast<void>(ReadBlock(step.command));  // asked for; nothing of it is kept
                 break;
             case Read::kModel:
                 PollModel(sample);
@@ -223,7 +224,7 @@ BridgedSample BridgedUnitPoll::Run(std::atomic<int>& fanRequest, const std::atom
 }
 
 void BridgedUnitPoll::PollWord(std::uint8_t command, OnFailure onFailure, Reading& destination) {
-    switch (ReadChecked(command, kWordPecOffset)) {
+    switch (ReadChecked(command, kWordPecOffset).status()) {
         case LinkStatus::kOk:
             destination = DecodeLinear11(readBuffer_[kWordLowOffset], readBuffer_[kWordHighOffset]);
             return;
@@ -236,7 +237,7 @@ void BridgedUnitPoll::PollWord(std::uint8_t command, OnFailure onFailure, Readin
 }
 
 void BridgedUnitPoll::PollModel(BridgedSample& sample) {
-    if (ReadBlock(kCmdMfrModel) == LinkStatus::kOk) {
+    if (ReadBlock(kCmdMfrModel)) {
         const auto name =
             std::span(readBuffer_).subspan(kBlockDataOffset, readBuffer_[kBlockCountOffset]);
         sample.reportedModel.emplace(name.begin(), name.end());
@@ -244,7 +245,7 @@ void BridgedUnitPoll::PollModel(BridgedSample& sample) {
 }
 
 void BridgedUnitPoll::PollSerial(BridgedSample& sample) {
-    switch (ReadBlock(kCmdMfrSerial)) {
+    switch (ReadBlock(kCmdMfrSerial).status()) {
         case LinkStatus::kOk:
             sample.serialText = SerialTextFrom(
                 std::span(readBuffer_).subspan(kBlockDataOffset, readBuffer_[kBlockCountOffset]));
@@ -258,7 +259,7 @@ void BridgedUnitPoll::PollSerial(BridgedSample& sample) {
 }
 
 void BridgedUnitPoll::PollRevision(BridgedSample& sample) {
-    switch (ReadChecked(kCmdMfrRevision, RevisionLayout::kCheckedLength)) {
+    switch (ReadChecked(kCmdMfrRevision, RevisionLayout::kCheckedLength).status()) {
         case LinkStatus::kOk:
             sample.firmwareVersionText = FirmwareVersionTextFrom(readBuffer_);
             break;
@@ -274,13 +275,14 @@ void BridgedUnitPoll::SendManufacturerRequest(std::span<const std::uint8_t> requ
     // The unit answers the next read of the manufacturer command with the page asked for; whether
     // the request got through shows in that reply, so the write's result is not looked at and its
     // transfer is not waited for (the read's own opening frees the bridge if it failed).
-    channel_.I2CWrite(kCmdManufacturer, kAddressByte, static_cast<int>(request.size()) + 1,
-                      request.data(), CCUsbHid::WriteCheck::kTakenOnly);
+    static_cast<void>(channel_.I2CWrite(kCmdManufacturer, kAddressByte,
+                                        static_cast<int>(request.size()) + 1, request.data(),
+                                        CCUsbHid::WriteCheck::kTakenOnly));
     channel_.pacer().Pause(kAfterRequestPause);
 }
 
 void BridgedUnitPoll::PollBulk(BridgedSample& sample) {
-    const LinkStatus status = ReadChecked(kCmdManufacturer, BulkLayout::kCheckedLength);
+    const LinkStatus status = ReadChecked(kCmdManufacturer, BulkLayout::kCheckedLength).status();
     if (status != LinkStatus::kOk && status != LinkStatus::kBadPec) {
         Fail(OnFailure::kResetBridge);
         return;
@@ -300,7 +302,7 @@ void BridgedUnitPoll::PollBulk(BridgedSample& sample) {
 }
 
 void BridgedUnitPoll::PollStatus(BridgedSample& sample) {
-    const LinkStatus status = ReadChecked(kCmdManufacturer, StatusLayout::kCheckedLength);
+    const LinkStatus status = ReadChecked(kCmdManufacturer, StatusLayout::kCheckedLength).status();
     if (status != LinkStatus::kOk && status != LinkStatus::kBadPec) {
         Fail(OnFailure::kResetBridge);
         return;
@@ -324,7 +326,7 @@ void BridgedUnitPoll::SendFanCommand(std::atomic<int>& fanRequest,
         int expected = request;
         fanRequest.compare_exchange_strong(expected, kFanNothingToSend);
     } else {
-        channel_.ResetBridge();  // the request stays for the next poll
+        Fail(OnFailure::kResetBridge);  // the request stays for the next poll
     }
     if (request != kFanSendCustomDuty) {
         return;
@@ -332,7 +334,7 @@ void BridgedUnitPoll::SendFanCommand(std::atomic<int>& fanRequest,
     // The unit may refuse a duty without saying so: read it back, and send it again next poll
     // when it did not take. No PEC is checked, but a failed read-back confirms nothing: the buffer
     // then still holds an earlier reply.
-    const bool readBack = Transact(kCmdFanCommand1);
+    const LinkResult<> readBack = Transact(kCmdFanCommand1);
     if (!readBack || readBuffer_[kWordLowOffset] != word[0] ||
         readBuffer_[kWordHighOffset] != word[1]) {
         int expected = kFanNothingToSend;

@@ -71,13 +71,13 @@ class BridgedUnitPoll {
 
   private:
     // One PMBus read (command write, then 32 bytes) into the read buffer.
-    bool Transact(std::uint8_t command);
+    LinkResult<> Transact(std::uint8_t command);
     // The PEC over the address bytes, the command and the first `checkedLength` reply bytes.
-    LinkStatus CheckPec(std::uint8_t command, int checkedLength) const;
+    LinkResult<> CheckPec(std::uint8_t command, int checkedLength) const;
     // A read whose PEC sits right after a fixed number of reply bytes.
-    LinkStatus ReadChecked(std::uint8_t command, int checkedLength);
+    LinkResult<> ReadChecked(std::uint8_t command, int checkedLength);
     // A block read: byte count, text, PEC; a count that puts the PEC past the bytes read fails it.
-    LinkStatus ReadBlock(std::uint8_t command);
+    LinkResult<> ReadBlock(std::uint8_t command);
     void Fail(OnFailure onFailure);
 
     void PollWord(std::uint8_t command, OnFailure onFailure, BridgedSample::Reading& destination);

@@ -49,9 +49,9 @@ double CCDataProcessing::GetInputVoltage() const {
 void CCDataProcessing::SendClear(CCUsbHid& channel) const {
     // Results are ignored: a refused clear is simply not done.
     const auto clear = direct::Request(direct::kCmdClear);
-    channel.Write(clear.data(), direct::kRequestSize);
+    static_cast<void>(channel.Write(clear.data(), direct::kRequestSize));
     const auto read = direct::Request(direct::kCmdRead);
-    channel.Write(read.data(), direct::kRequestSize);
+    static_cast<void>(channel.Write(read.data(), direct::kRequestSize));
 }
 
 void CCDataProcessing::SetData(const std::uint8_t* source, int n) {

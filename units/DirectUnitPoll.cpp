@@ -8,7 +8,8 @@ DirectReadings PollDirectUnit(CCUsbHid& channel, CCDataProcessing& decoder, bool
         decoder.SendClear(channel);
     }
     const auto request = direct::Request(direct::kCmdRead);
-    channel.Write(request.data(), direct::kRequestSize);  // a refused write leaves the old reply
+    // A refused write leaves the old reply, which is read again.
+    static_cast<void>(channel.Write(request.data(), direct::kRequestSize));
     const CCUsbHid::Reply reply = channel.ReadReply();
     decoder.SetData(reply.data(), direct::kReplySize);
 

@@ -288,8 +288,7 @@ namespace {
 
 TEST_F(WindowTest, AUnitHeldByAnotherProgramIsExplainedOnce) {
     const std::string path = bus.Plug(std::make_shared<SimDirectUnit>());
-    HidStatus status = HidStatus::kOk;
-    auto otherProgram = bus.Open(path, status);  // claims the interface first
+    std::unique_ptr<HidDevice> otherProgram = bus.Open(path).value();  // claims it first
     ASSERT_NE(otherProgram, nullptr);
     QStringList warnings;
     CMFCVANTORIXDlg window(bus, pacer);

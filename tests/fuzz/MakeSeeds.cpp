@@ -2,6 +2,7 @@
 // unit sends during a poll, 64 bytes each, in order, which is the input format of the targets.
 // Usage: make_fuzz_seeds <corpus dir>   (writes <dir>/direct_reply/* and <dir>/bridged_poll/*)
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -72,7 +73,10 @@ std::vector<std::uint8_t> RecordPoll(std::shared_ptr<SimUnit> unit) {
     auto recorder = std::make_shared<RecordingUnit>(std::move(unit));
     sim.bus.Plug(recorder);
     Model model(sim.bus, sim.pacer);
-    model.hid.Open(recorder->VendorId(), recorder->ProductId());
+    if (!model.hid.Open(recorder->VendorId(), recorder->ProductId())) {
+        std::fprintf(stderr, "the simulated unit did not open\n");
+        std::abort();
+    }
     model.Poll();
     return recorder->Record();
 }

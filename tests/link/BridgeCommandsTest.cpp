@@ -112,7 +112,8 @@ TEST_F(BridgeCommands, BlockWriteCarriesTheCountBeforeTheData) {
     for (int i = 0; i < 16; ++i) {
         data[i] = static_cast<std::uint8_t>(0xA0 + i);
     }
-    hid_.I2CBlockWrite(0xD7, kAddress, 16, data.data());
+    // Only the reports that go out are looked at here.
+    static_cast<void>(hid_.I2CBlockWrite(0xD7, kAddress, 16, data.data()));
 
     // 12 00: 18 bytes on the bus (command, count, 16 data); D7: command; 10: count.
     Bytes leading{0x90, 0x12, 0x00, kAddress, 0xD7, 0x10};

@@ -21,7 +21,7 @@ SimReport ReplyOf(std::initializer_list<std::uint8_t> head) {
 struct ChannelTest : ::testing::Test {
     // Writes and gives the unit the time a bridge command gives it before looking at the reply.
     bool Exchange(CCUsbHid& channel, const std::uint8_t* payload, int length) {
-        const bool sent = channel.Write(payload, length);
+        const bool sent = channel.Write(payload, length).ok();
         sim.pacer.Pause(std::chrono::milliseconds(5));
         return sent;
     }
@@ -49,14 +49,16 @@ TEST_F(ChannelTest, OpensTheFirstOpenableInterfaceInBusOrder) {
 
 TEST_F(ChannelTest, OpenFailureSaysWhy) {
     CCUsbHid channel(sim.bus, sim.pacer);
-    EXPECT_FALSE(channel.Open(kVendor, kProduct));
-    EXPECT_EQ(channel.LastError(), HidStatus::kNotFound);
+    const LinkResult<> nothing = channel.Open(kVendor, kProduct);
+    EXPECT_FALSE(nothing);
+    EXPECT_EQ(nothing.status(), HidStatus::kNotFound);
 
     const std::string path = sim.bus.Plug(unit);
     sim.bus.SetOpenFailure(path, HidStatus::kAccessDenied);
-    EXPECT_FALSE(channel.Open(kVendor, kProduct));
+    const LinkResult<> refused = channel.Open(kVendor, kProduct);
+    EXPECT_FALSE(refused);
     EXPECT_FALSE(channel.IsOpen());
-    EXPECT_EQ(channel.LastError(), HidStatus::kAccessDenied);
+    EXPECT_EQ(refused.status(), HidStatus::kAccessDenied);
 }
 
 TEST_F(ChannelTest, FailedOpenMarksClosedButKeepsTheOldHandle) {
@@ -64,11 +66,13 @@ TEST_F(ChannelTest, FailedOpenMarksClosedButKeepsTheOldHandle) {
     CCUsbHid channel(sim.bus, sim.pacer);
     ASSERT_TRUE(channel.Open(kVendor, kProduct));
 
-    EXPECT_FALSE(channel.Open(kVendor, 0x1234));
+    const LinkResult<> absent = channel.Open(kVendor, 0x1234);
+    EXPECT_FALSE(absent);
     EXPECT_FALSE(channel.IsOpen());
-    EXPECT_EQ(channel.LastError(), HidStatus::kNotFound);
+    EXPECT_EQ(absent.status(), HidStatus::kNotFound);
     const std::uint8_t payload[1] = {0x01};
-    EXPECT_FALSE(channel.Write(payload, 1)) << "a closed channel refuses writes";
+    EXPECT_EQ(channel.Write(payload, 1).status(), HidStatus::kNotFound)
+        << "a closed channel refuses writes";
 
     // The unit is still claimed by the kept handle, so another channel cannot open it.
     CCUsbHid other(sim.bus, sim.pacer);
@@ -170,7 +174,7 @@ TEST_F(ChannelTest, WritesAndRepliesArePaced) {
     ASSERT_TRUE(channel.Open(kVendor, kProduct));
     sim.pacer.ClearPauses();
     const std::uint8_t payload[1] = {0x10};
-    channel.Write(payload, 1);
+    EXPECT_TRUE(channel.Write(payload, 1));
     channel.ReadReply();
     using std::chrono::milliseconds;
     EXPECT_EQ(sim.pacer.Pauses(), (std::vector<milliseconds>{milliseconds(20)}));

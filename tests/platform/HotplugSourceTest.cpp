@@ -93,8 +93,7 @@ TEST(SimHotplugSource, ResetOnAnotherThreadReachesTheUiThreadAsRemovalThenArriva
     recorder.events.clear();
 
     std::thread poller([&] {
-        HidStatus status = HidStatus::kFailed;
-        std::unique_ptr<HidDevice> handle = bus.Open(path, status);
+        std::unique_ptr<HidDevice> handle = bus.Open(path).value();
         ASSERT_TRUE(handle);
         std::array<std::uint8_t, kReportSize> reset{};
         EXPECT_TRUE(handle->Write(reset));  // the unit re-enumerates while handling it
