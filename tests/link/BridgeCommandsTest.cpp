@@ -282,6 +282,45 @@ TEST_F(BridgeCommands, StalledTransferRefusesASpeedChangeUntilCancelled) {
     EXPECT_EQ(Ask(kSetSpeed)[3], 0x20);
 }
 
+TEST_F(BridgeCommands, AFailedTransactionSaysWhy) {
+    std::array<std::uint8_t, 32> destination{};
+    const std::uint8_t word[] = {0x00, 0x00};
+    using Arrange = void (*)(SimBench&, SimBridgedUnit&, const std::string& path, bool on);
+    struct Case {
+        const char* what;
+        Arrange arrange;
+        LinkStatus status;
+    };
+    const Case cases[] = {
+        {"target NACK",
+         [](SimBench&, SimBridgedUnit& u, const std::string&, bool on) { u.supply->SetOnBus(!on); },
+         LinkStatus::kFailed},
+        {"reports refused",
+         [](SimBench& b, SimBridgedUnit&, const std::string& path, bool on) {
+             b.bus.SetWriteFailure(path, on);
+         },
+         LinkStatus::kFailed},
+        {"unit gone",
+         [](SimBench& b, SimBridgedUnit&, const std::string& path, bool on) {
+             if (on) {
+                 b.bus.Unplug(path);
+             }
+         },
+         LinkStatus::kNotFound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(hid_.I2CWrite(0x3B, kAddress, 3, word)) << "fine before";
+        c.arrange(bench_, unit_, path_, true);
+        EXPECT_EQ(hid_.I2CWrite(0x3B, kAddress, 3, word).status(), c.status);
+        EXPECT_EQ(hid_.I2CBlockWrite(0xD7, kAddress, 2, word).status(), c.status);
+        EXPECT_EQ(hid_.I2CRead(kAddress, 32, destination.data()).status(), c.status);
+        EXPECT_EQ(hid_.I2CWriteRead(0x90, kAddress, 1, nullptr, 32, destination.data()).status(),
+                  c.status);
+        c.arrange(bench_, unit_, path_, false);
+    }
+}
+
 TEST_F(BridgeCommands, FailedTransferFailsTheOperationAndIsCancelledForTheNext) {
     struct Case {
         const char* what;
