@@ -7,17 +7,10 @@
 #include <QShortcut>
 
 #include "app/AppText.h"
-#include "app/CAboutDlg.h"
 #include "app/UpgradeLaunch.h"
 #include "app/WindowChrome.h"
 #include "app/WindowMenu.h"
 #include "render/Dashboards.h"
-
-namespace {
-
-constexpr std::chrono::milliseconds kShutdownSettle{5};
-
-}  // namespace
 
 CMFCVANTORIXDlg::CMFCVANTORIXDlg(HidTransport& transport, Pacer& pacer, QWidget* parent)
     : QDialog(parent),
@@ -94,12 +87,6 @@ void CMFCVANTORIXDlg::OnUpgradeCommand() {
     }
 }
 
-void CMFCVANTORIXDlg::ShowAbout() {
-    CAboutDlg about(this);
-    about.setWindowIcon(windowIcon());
-    about.exec();
-}
-
 void CMFCVANTORIXDlg::paintEvent(QPaintEvent* event) {
     if (isMinimized() || frame_.composition().isNull()) {
         return;
@@ -142,16 +129,13 @@ void CMFCVANTORIXDlg::resizeEvent(QResizeEvent* event) {
 }
 
 void CMFCVANTORIXDlg::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            accept();
-            return;
-        case Qt::Key_Escape:
-            reject();
-            return;
-        default:
-            QDialog::keyPressEvent(event);
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        accept();
+    } else if (key == Qt::Key_Escape) {
+        reject();
+    } else {
+        QDialog::keyPressEvent(event);
     }
 }
 
@@ -174,24 +158,20 @@ void CMFCVANTORIXDlg::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CMFCVANTORIXDlg::contextMenuEvent(QContextMenuEvent* event) {
-    ExecWindowMenu(*this, event->globalPos(), {&history_, [this] { ShowAbout(); }});
+    ExecWindowMenu(*this, event->globalPos(), &history_);
 }
 
 void CMFCVANTORIXDlg::TakeDecodedPage() {
-    switch (pages_.TakeDecoded()) {
-        case PageSwitch::Outcome::kNothing:
-            return;
-        case PageSwitch::Outcome::kDecodeFailed:
-            // As any picture that cannot be loaded: say so and close.
-            Warn(QString::fromUtf8(assets::kDecodeFailed));
-            reject();
-            return;
-        case PageSwitch::Outcome::kSwitched:
-            if (currentDevice_.load() == &bridgedUnit_) {
-                frame_.RenderBackground(bridgedUnit_);
-            }
-            ShowFrame();
-            return;
+    const PageSwitch::Outcome outcome = pages_.TakeDecoded();
+    if (outcome == PageSwitch::Outcome::kDecodeFailed) {
+        // As any picture that cannot be loaded: say so and close.
+        Warn(QString::fromUtf8(assets::kDecodeFailed));
+        reject();
+    } else if (outcome == PageSwitch::Outcome::kSwitched) {
+        if (currentDevice_.load() == &bridgedUnit_) {
+            frame_.RenderBackground(bridgedUnit_);
+        }
+        ShowFrame();
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QRegion>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <functional>
 
 #include "app/AssetLoader.h"
@@ -37,6 +38,7 @@ class CMFCVANTORIXDlg : public QDialog {
     static constexpr int kDesignHeight = design::kHeight;
     static constexpr int kRedrawPeriodMs = 100;
     static constexpr double kBaseDpi = FrameHost::kBaseDpi;
+    static constexpr std::chrono::milliseconds kShutdownSettle{5};
 
     CMFCVANTORIXDlg(HidTransport& transport, Pacer& pacer, QWidget* parent = nullptr);
     ~CMFCVANTORIXDlg() override;
@@ -45,7 +47,6 @@ class CMFCVANTORIXDlg : public QDialog {
     bool OnInitDialog();
     // F5: the firmware upgrade, offered while the bridged unit is current.
     void OnUpgradeCommand();
-    void ShowAbout();
 
     // Where link set-up warnings go; a message box unless a test replaces it.
     void SetWarningSink(std::function<void(const QString&)> sink) { warn_ = std::move(sink); }

@@ -2,15 +2,10 @@
 #pragma once
 
 #include <QPoint>
-#include <functional>
 
 class QWidget;
 class SessionHistory;
 
-struct WindowMenuActions {
-    SessionHistory* history = nullptr;  // its window's item, when given
-    std::function<void()> showAbout;
-};
-
-// Builds the menu and runs it at `globalAt` until an item is chosen or it is dismissed.
-void ExecWindowMenu(QWidget& window, const QPoint& globalAt, const WindowMenuActions& actions);
+// Builds the menu and runs it at `globalAt` until an item is chosen or it is dismissed. The
+// history window's item comes from `history`, when given.
+void ExecWindowMenu(QWidget& window, const QPoint& globalAt, SessionHistory* history);
