@@ -121,9 +121,12 @@ QImage LoadImage(int id, const LoadHooks& hooks, const ResourceLookup& lookup) {
     return image;
 }
 
-void LoadAllImages(PictureSet& direct, PictureSet& bridged, const LoadHooks& hooks,
-                   const ResourceLookup& lookup) {
-    std::vector<Job> jobs = {
+namespace {
+
+// Every picture of both sets with the field it goes to; a picture both kinds draw is loaded once
+// for each.
+std::vector<Job> PictureJobs(PictureSet& direct, PictureSet& bridged) {
+    return {
         {kDirectBackground, &direct.background, {}, {}},
         {kHomeBackground, &bridged.background, {}, {}},
         {kPanelHover, &direct.panelHover, {}, {}},
@@ -144,11 +147,12 @@ void LoadAllImages(PictureSet& direct, PictureSet& bridged, const LoadHooks& hoo
         {kStripHover, &bridged.stripHover, {}, {}},
         {kPanelFrame, &bridged.panelFrame, {}, {}},
     };
-    for (Job& job : jobs) {
-        job.resource = lookup(job.id);
-    }
+}
 
-    // Largest first, so the two big backgrounds start at once on separate cores.
+// Decodes every found picture on a few threads, largest first, so the two big backgrounds start
+// at once on separate cores.
+void DecodeFound(std::vector<Job>& jobs) {
+    constexpr unsigned kMaxThreads = 4;
     std::vector<Job*> order;
     for (Job& job : jobs) {
         if (job.resource.state == ResourceState::kFound) {
@@ -166,14 +170,24 @@ void LoadAllImages(PictureSet& direct, PictureSet& bridged, const LoadHooks& hoo
     };
     const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
     std::vector<std::thread> threads;
-    for (unsigned t = 1; t < std::min<unsigned>(cores, 4u); ++t) {
+    for (unsigned t = 1; t < std::min(cores, kMaxThreads); ++t) {
         threads.emplace_back(worker);
     }
     worker();
     for (std::thread& t : threads) {
         t.join();
     }
+}
 
+}  // namespace
+
+void LoadAllImages(PictureSet& direct, PictureSet& bridged, const LoadHooks& hooks,
+                   const ResourceLookup& lookup) {
+    std::vector<Job> jobs = PictureJobs(direct, bridged);
+    for (Job& job : jobs) {
+        job.resource = lookup(job.id);
+    }
+    DecodeFound(jobs);
     for (Job& job : jobs) {
         if (job.resource.state != ResourceState::kFound) {
             Fail(hooks, FailureMessage(job.resource.state));

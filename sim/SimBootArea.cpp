@@ -27,28 +27,7 @@ std::optional<bool> SimBootArea::Write(std::span<const std::uint8_t> bytes) {
         std::lock_guard lock(mutex_);
         if (command == kCmdBootControl) {
             // Boot control is answered by the application and by the boot area alike.
-            if (data.empty()) {
-                pointer_ = Pointer::kBootState;
-                return true;
-            }
-            if (data.size() != 1) {
-                return false;
-            }
-            if (data[0] == kArgumentJump) {
-                ++jumps_;
-                state_ = jumpResult_;
-                active_ = state_ == kStateInBootArea;
-                half_.clear();
-                framesThisUpload_ = 0;
-                return true;
-            }
-            if (data[0] == kArgumentLeave) {
-                ++leaves_;
-                active_ = false;
-                state_ = kStateJumpFailed;
-                return true;
-            }
-            return false;
+            return BootControl(data);
         }
         if (!active_) {
             pointer_ = Pointer::kNone;  // the application answers the next read
@@ -76,6 +55,31 @@ std::optional<bool> SimBootArea::Write(std::span<const std::uint8_t> bytes) {
         hook(completedFrame);
     }
     return true;
+}
+
+bool SimBootArea::BootControl(std::span<const std::uint8_t> data) {
+    if (data.empty()) {
+        pointer_ = Pointer::kBootState;
+        return true;
+    }
+    if (data.size() != 1) {
+        return false;
+    }
+    if (data[0] == kArgumentJump) {
+        ++jumps_;
+        state_ = jumpResult_;
+        active_ = state_ == kStateInBootArea;
+        half_.clear();
+        framesThisUpload_ = 0;
+        return true;
+    }
+    if (data[0] == kArgumentLeave) {
+        ++leaves_;
+        active_ = false;
+        state_ = kStateJumpFailed;
+        return true;
+    }
+    return false;
 }
 
 bool SimBootArea::TakeFrameHalf(std::span<const std::uint8_t> data, int& completedFrame) {

@@ -78,6 +78,8 @@ class SimBootArea {
     static constexpr std::uint16_t kStatusComplete = 0x0001;
     static constexpr std::uint8_t kIdleBusByte = 0xFF;
 
+    // The boot control command (jump, leave, or a pointer to the boot state); under the lock.
+    bool BootControl(std::span<const std::uint8_t> data);
     bool TakeFrameHalf(std::span<const std::uint8_t> data, int& completedFrame);
     std::uint16_t UploadStatus();
 

@@ -71,35 +71,8 @@ CFileAutoUpdate::Result CFileAutoUpdate::CheckForUpdate() {
         return Result::kStopped;
     }
 
-    RemoveIfPresent(places_.firstDownload);
-    QByteArray signatureBytes;
-    switch (FetchSigned(places_.firstDownload, signatureBytes)) {
-        case Fetch::kCancelled:
-            return Result::kStopped;
-        case Fetch::kFailed:
-            ui_.Warn(updatetext::DownloadFailed());
-            return Result::kStopped;
-        case Fetch::kDone:
-            break;
-    }
-    // Nothing of the package is unpacked before its signature holds.
-    bool signatureHolds = false;
-    version::Version latest = version::kUnavailable;
-    ui_.RunAside([&] {
-        signatureHolds = Verified(places_.firstDownload, signatureBytes);
-        if (signatureHolds) {
-            latest = GetPackageVersion(places_.firstDownload);
-        }
-    });
-    if (!signatureHolds) {
-        ui_.Warn(updatetext::PackageUnreadable() + QLatin1Char('\n') +
-                 updatetext::SignatureRejected());
-        QFile::remove(places_.firstDownload);
-        return Result::kStopped;
-    }
+    const version::Version latest = DownloadVerified();
     if (latest == version::kUnavailable) {
-        ui_.Warn(updatetext::PackageUnreadable());
-        QFile::remove(places_.firstDownload);
         return Result::kStopped;
     }
     if (!version::IsNewer(latest, own)) {
@@ -122,6 +95,41 @@ CFileAutoUpdate::Result CFileAutoUpdate::CheckForUpdate() {
         package = QDir::current().absoluteFilePath(QString::fromLatin1(updateplaces::kPackageName));
     }
     return InstallAndRestart(package) ? Result::kRestarting : Result::kStopped;
+}
+
+version::Version CFileAutoUpdate::DownloadVerified() {
+    RemoveIfPresent(places_.firstDownload);
+    QByteArray signatureBytes;
+    switch (FetchSigned(places_.firstDownload, signatureBytes)) {
+        case Fetch::kCancelled:
+            return version::kUnavailable;
+        case Fetch::kFailed:
+            ui_.Warn(updatetext::DownloadFailed());
+            return version::kUnavailable;
+        case Fetch::kDone:
+            break;
+    }
+    // Nothing of the package is unpacked before its signature holds.
+    bool signatureHolds = false;
+    version::Version latest = version::kUnavailable;
+    ui_.RunAside([&] {
+        signatureHolds = Verified(places_.firstDownload, signatureBytes);
+        if (signatureHolds) {
+            latest = GetPackageVersion(places_.firstDownload);
+        }
+    });
+    if (!signatureHolds) {
+        ui_.Warn(updatetext::PackageUnreadable() + QLatin1Char('\n') +
+                 updatetext::SignatureRejected());
+        QFile::remove(places_.firstDownload);
+        return version::kUnavailable;
+    }
+    if (latest == version::kUnavailable) {
+        ui_.Warn(updatetext::PackageUnreadable());
+        QFile::remove(places_.firstDownload);
+        return version::kUnavailable;
+    }
+    return latest;
 }
 
 version::Version CFileAutoUpdate::GetPackageVersion(const QString& zipPath) {

@@ -46,6 +46,9 @@ class CFileAutoUpdate {
     // The package into `target` and its signature into `signatureBytes` (empty when it could not
     // be fetched).
     Fetch FetchSigned(const QString& target, QByteArray& signatureBytes);
+    // Downloads the package and its signature to the first place and checks both: the package's
+    // version, or kUnavailable once the user has been told why not (or cancelled).
+    version::Version DownloadVerified();
     bool RunDownload(const QUrl& url, QIODevice& sink, const download::Limits& limits,
                      Fetch& result);
     bool Verified(const QString& packagePath, const QByteArray& signatureBytes) const;
