@@ -49,6 +49,22 @@ bool ChecksumGood(const std::string& bytes) {
     return sum == 0;
 }
 
+// What is wrong with a line as a record (its form, its length, its checksum); empty when sound.
+// `bytes` takes the record's bytes.
+std::string LineFault(std::string_view lineText, int line, std::string& bytes) {
+    if (lineText.empty() || lineText.front() != CHexFile::kStartCode) {
+        // The upload would send such a line as the previous frame once more.
+        return Format(text::kImageForeignLine, line);
+    }
+    if (!RecordBytes(lineText, bytes)) {
+        return Format(text::kImageBadRecord, line);
+    }
+    if (!ChecksumGood(bytes)) {
+        return Format(text::kImageBadChecksum, line);
+    }
+    return {};
+}
+
 ImageCheckResult Fault(int line, std::string message) {
     ImageCheckResult result;
     result.line = line;
@@ -79,18 +95,9 @@ ImageCheckResult CheckImage(CHexFile& image, std::span<const std::uint8_t> unitM
             }
             continue;
         }
-        if (text.empty() || text.front() != CHexFile::kStartCode) {
-            // The upload would send such a line as the previous frame once more.
+        if (std::string fault = LineFault(text, line, bytes); !fault.empty()) {
             image.Rewind();
-            return Fault(line, Format(text::kImageForeignLine, line));
-        }
-        if (!RecordBytes(text, bytes)) {
-            image.Rewind();
-            return Fault(line, Format(text::kImageBadRecord, line));
-        }
-        if (!ChecksumGood(bytes)) {
-            image.Rewind();
-            return Fault(line, Format(text::kImageBadChecksum, line));
+            return Fault(line, std::move(fault));
         }
         image.ParseRecord();
         const HexRecord& record = image.Record();
