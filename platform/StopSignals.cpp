@@ -43,12 +43,16 @@ void CloseFd(int& fd) {
 }  // namespace
 
 StopSignals::StopSignals(QObject* parent) : QObject(parent) {
-    if (!MakePipe(signalRead_, signalWrite_) || !MakePipe(wakeRead_, wakeWrite_)) {
-        CloseFd(signalRead_);
-        CloseFd(signalWrite_);
+    if (!MakePipe(signalRead_, signalWrite_) || !MakePipe(wakeRead_, wakeWrite_) ||
+        !MakePipe(notifyRead_, notifyWrite_)) {
+        for (int* fd : {&signalRead_, &signalWrite_, &wakeRead_, &wakeWrite_, &notifyRead_}) {
+            CloseFd(*fd);
+        }
         return;
     }
     installed_ = true;
+    notifier_ = new QSocketNotifier(notifyRead_, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &StopSignals::DeliverRequest);
     gSignalWrite.store(signalWrite_);
     watcher_ = std::jthread([this](std::stop_token stop) { Watch(stop); });
 
@@ -73,10 +77,11 @@ StopSignals::~StopSignals() {
     const unsigned char wake = 0;
     [[maybe_unused]] const ssize_t written = ::write(wakeWrite_, &wake, 1);
     watcher_.join();
-    CloseFd(signalRead_);
-    CloseFd(signalWrite_);
-    CloseFd(wakeRead_);
-    CloseFd(wakeWrite_);
+    delete notifier_;  // before its descriptor closes
+    for (int* fd :
+         {&signalRead_, &signalWrite_, &wakeRead_, &wakeWrite_, &notifyRead_, &notifyWrite_}) {
+        CloseFd(*fd);
+    }
 }
 
 void StopSignals::Watch(std::stop_token stop) {
@@ -92,11 +97,19 @@ void StopSignals::Watch(std::stop_token stop) {
             // The first signal is the request; those after it add nothing.
             if (received_.compare_exchange_strong(expected, pending[0])) {
                 source_.request_stop();
-                const int signalNumber = pending[0];
-                QMetaObject::invokeMethod(
-                    this, [this, signalNumber] { emit StopRequested(signalNumber); },
-                    Qt::QueuedConnection);
+                const unsigned char ready = 1;
+                [[maybe_unused]] const ssize_t written = ::write(notifyWrite_, &ready, 1);
             }
         }
+    }
+}
+
+void StopSignals::DeliverRequest() {
+    unsigned char drained[16];
+    while (::read(notifyRead_, drained, sizeof drained) > 0) {
+    }
+    if (!delivered_ && received_.load() != 0) {
+        delivered_ = true;
+        emit StopRequested(received_.load());
     }
 }
